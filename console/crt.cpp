@@ -1,0 +1,177 @@
+#include "console/crt.h"
+
+#include "platform/code_page.h"
+#include "platform/console_api.h"
+
+namespace console {
+
+std::uint32_t WINDMINX = 0;
+std::uint32_t WINDMINY = 0;
+std::uint32_t WINDMAXX = 0;
+std::uint32_t WINDMAXY = 0;
+std::uint8_t TEXTATTR = 0;
+std::uint32_t CURRX = 0;
+std::uint32_t CURRY = 0;
+
+namespace {
+
+platform::Handle output_handle() { return platform::get_std_handle(platform::StdHandle::kOutput); }
+
+platform::Coord cell(std::uint32_t x, std::uint32_t y) {
+  return platform::Coord{static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(y - 1)};
+}
+
+// After a character: wrap at the right edge, then scroll while below the
+// bottom edge.
+void settle_cursor() {
+  if (CURRX > WINDMAXX) {
+    CURRX = WINDMINX;
+    ++CURRY;
+  }
+  while (CURRY > WINDMAXY) {
+    REMOVELINE(1);
+    --CURRY;
+  }
+}
+
+bool is_control(char16_t c) {
+  const char narrow = platform::wide_to_ansi(c);
+  return narrow == 7 || narrow == 8 || narrow == 10 || narrow == 13;
+}
+
+}  // namespace
+
+void CRTINITWINDOW() {
+  platform::ScreenBufferInfo info{};
+  platform::get_console_screen_buffer_info(output_handle(), info);
+  TEXTATTR = static_cast<std::uint8_t>(info.attributes & 0xFF);
+  WINDMINX = static_cast<std::uint32_t>(info.window.left + 1);
+  WINDMINY = static_cast<std::uint32_t>(info.window.top + 1);
+  WINDMAXX = static_cast<std::uint32_t>(info.window.right + 1);
+  WINDMAXY = static_cast<std::uint32_t>(info.window.bottom + 1);
+}
+
+void CLRSCR() {
+  const platform::Handle h = output_handle();
+  const std::uint32_t width = WINDMAXX - WINDMINX + 1;
+  for (std::uint32_t y = WINDMINY; y <= WINDMAXY; ++y) {
+    std::uint32_t written = 0;
+    platform::fill_console_output_attribute(h, TEXTATTR, width, cell(WINDMINX, y), &written);
+    platform::fill_console_output_character(h, ' ', width, cell(WINDMINX, y), &written);
+  }
+  GOTOXY(1, 1);
+}
+
+void GOTOXY(std::uint8_t x, std::uint8_t y) {
+  if (x == 0 || x > WINDMAXX - WINDMINX + 1 || y == 0 || y > WINDMAXY - WINDMINY + 1) return;
+  platform::set_console_cursor_position(output_handle(), cell(WINDMINX + x - 1, WINDMINY + y - 1));
+}
+
+void GETSCREENCURSOR(std::uint32_t& x, std::uint32_t& y) {
+  platform::ScreenBufferInfo info{};
+  if (platform::get_console_screen_buffer_info(output_handle(), info)) {
+    x = static_cast<std::uint32_t>(info.cursor_position.x + 1);
+    y = static_cast<std::uint32_t>(info.cursor_position.y + 1);
+  } else {
+    x = 1;
+    y = 1;
+  }
+}
+
+void SETSCREENCURSOR(std::uint32_t x, std::uint32_t y) {
+  platform::set_console_cursor_position(output_handle(), cell(x, y));
+}
+
+void WRITECHAR(char16_t c) {
+  switch (c) {
+    case 7:
+      break;
+    case 8:
+      if (CURRX > WINDMINX) --CURRX;
+      break;
+    case 10:
+      ++CURRY;
+      break;
+    case 13:
+      CURRX = WINDMINX;
+      break;
+    default: {
+      const platform::Handle h = output_handle();
+      std::uint32_t written = 0;
+      const std::uint16_t attribute = TEXTATTR;
+      platform::write_console_output_character(h, &c, 1, cell(CURRX, CURRY), &written);
+      platform::write_console_output_attribute(h, &attribute, 1, cell(CURRX, CURRY), &written);
+      ++CURRX;
+      break;
+    }
+  }
+  settle_cursor();
+}
+
+void WRITESTR(const char16_t* text, std::uint32_t count) {
+  const platform::Handle h = output_handle();
+  while (count > 0) {
+    // The part of the run that fits in the rest of the row is stored at once.
+    std::uint32_t room = CURRX <= WINDMAXX ? WINDMAXX - CURRX + 1 : 1;
+    const std::uint32_t n = count < room ? count : room;
+    std::uint32_t written = 0;
+    platform::write_console_output_character(h, text, n, cell(CURRX, CURRY), &written);
+    platform::fill_console_output_attribute(h, TEXTATTR, n, cell(CURRX, CURRY), &written);
+    CURRX += n;
+    settle_cursor();
+    text += n;
+    count -= n;
+  }
+}
+
+void REMOVELINE(std::uint32_t y) {
+  const platform::SmallRect window{static_cast<std::int16_t>(WINDMINX - 1),
+                                   static_cast<std::int16_t>(WINDMINY - 1),
+                                   static_cast<std::int16_t>(WINDMAXX - 1),
+                                   static_cast<std::int16_t>(WINDMAXY - 1)};
+  const platform::SmallRect source{window.left, static_cast<std::int16_t>(WINDMINY + y - 1),
+                                   window.right, window.bottom};
+  const platform::Coord destination{window.left, static_cast<std::int16_t>(WINDMINY + y - 2)};
+  platform::scroll_console_screen_buffer(output_handle(), source, &window, destination,
+                                         platform::CharInfo{u' ', TEXTATTR});
+}
+
+std::uint16_t CRTWRITE(TEXTREC& t) {
+  GETSCREENCURSOR(CURRX, CURRY);
+  std::uint32_t run_start = 0;
+  for (std::uint32_t k = 0; k < t.BUFPOS; ++k) {
+    if (!is_control(t.BUFPTR[k])) continue;
+    if (k > run_start) WRITESTR(t.BUFPTR + run_start, k - run_start);
+    WRITECHAR(t.BUFPTR[k]);
+    run_start = k + 1;
+  }
+  if (t.BUFPOS > run_start) WRITESTR(t.BUFPTR + run_start, t.BUFPOS - run_start);
+  SETSCREENCURSOR(CURRX, CURRY);
+  t.BUFPOS = 0;
+  return 0;
+}
+
+std::uint16_t CRTOPEN(TEXTREC& t) {
+  if (t.MODE == FMOUTPUT) {
+    t.INOUTFUNC = CRTWRITE;
+    t.FLUSHFUNC = CRTWRITE;
+  } else {
+    t.MODE = FMINPUT;
+    t.INOUTFUNC = CRTREAD;
+    t.FLUSHFUNC = CRTRETURN;
+  }
+  t.CLOSEFUNC = CRTCLOSE;
+  return 0;
+}
+
+std::uint16_t CRTCLOSE(TEXTREC& t) {
+  t.MODE = FMCLOSED;
+  return 0;
+}
+
+void ASSIGNCRT(TEXTREC& t) {
+  ASSIGNTEXT(t);
+  t.OPENFUNC = CRTOPEN;
+}
+
+}  // namespace console

@@ -1,0 +1,191 @@
+#include "platform/console_api.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/code_page.h"
+
+namespace platform {
+namespace {
+
+// A pseudo handle for the console device opened by name; it cannot clash with
+// a file descriptor the process could hold.
+constexpr Handle kConsoleDeviceHandle = 0x7ffff000;
+
+Console* g_console = nullptr;
+ConsoleAttachment g_attachment;
+Handle g_std[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+bool g_device_open = false;
+
+Console* output_console(Handle h) {
+  if (g_console) {
+    if (h == kConsoleDeviceHandle && g_device_open) return g_console;
+    if (g_attachment.output && h == g_std[1]) return g_console;
+    if (g_attachment.error && h == g_std[2]) return g_console;
+  }
+  errno = ENOTTY;
+  return nullptr;
+}
+
+Console* input_console(Handle h) {
+  if (g_console && g_attachment.input && h == g_std[0]) return g_console;
+  errno = ENOTTY;
+  return nullptr;
+}
+
+void set_written(std::uint32_t* written, std::uint32_t n) {
+  if (written) *written = n;
+}
+
+}  // namespace
+
+void attach_console(Console* console, ConsoleAttachment attachment) {
+  g_console = console;
+  g_attachment = attachment;
+  g_device_open = false;
+}
+
+Console* attached_console() { return g_console; }
+
+Handle get_std_handle(StdHandle which) { return g_std[static_cast<int>(which)]; }
+
+void set_std_handle(StdHandle which, Handle handle) { g_std[static_cast<int>(which)] = handle; }
+
+bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  info = c->screen().info();
+  return true;
+}
+
+bool get_console_cursor_info(Handle h, CursorInfo& info) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  info = c->cursor_info();
+  return true;
+}
+
+bool set_console_cursor_position(Handle h, Coord position) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  if (!c->screen().set_cursor(position)) {
+    errno = EINVAL;
+    return false;
+  }
+  c->present();
+  return true;
+}
+
+bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
+                                   Coord from, std::uint32_t* written) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  set_written(written, c->screen().fill_attribute(attribute, count, from));
+  return true;
+}
+
+bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
+                                   std::uint32_t* written) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  set_written(written, c->screen().fill_character(ansi_to_wide(character), count, from));
+  return true;
+}
+
+bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count,
+                                    Coord from, std::uint32_t* written) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  set_written(written, c->screen().write_characters(text, count, from));
+  return true;
+}
+
+bool write_console_output_attribute(Handle h, const std::uint16_t* attributes,
+                                    std::uint32_t count, Coord from, std::uint32_t* written) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  set_written(written, c->screen().write_attributes(attributes, count, from));
+  return true;
+}
+
+bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
+                                  Coord destination, const CharInfo& fill) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  if (!c->screen().scroll(source, clip, destination, fill)) {
+    errno = EINVAL;
+    return false;
+  }
+  return true;
+}
+
+bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
+                         SmallRect& region) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  return c->screen().read(grid, grid_size, grid_origin, region);
+}
+
+bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written) {
+  Console* c = output_console(h);
+  if (!c) return false;
+  c->screen().write_text(text, count);
+  c->present();
+  set_written(written, count);
+  return true;
+}
+
+bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
+  Console* c = input_console(h);
+  if (!c) return false;
+  c->pump_input();
+  count = static_cast<std::uint32_t>(c->events().size());
+  return true;
+}
+
+bool read_console_input(Handle h, InputEvent& event) {
+  Console* c = input_console(h);
+  if (!c) return false;
+  if (c->events().empty()) c->pump_input();
+  if (c->events().empty()) return false;
+  event = c->events().front();
+  c->events().pop_front();
+  return true;
+}
+
+bool wait_console_input(Handle h) {
+  Console* c = input_console(h);
+  if (!c) return false;
+  if (!c->events().empty()) return true;
+  // Whatever is drawn must be on the screen before the user is waited for.
+  c->present();
+  return c->wait_input();
+}
+
+void present_console() {
+  if (g_console) g_console->present();
+}
+
+Handle open_console_output() {
+  if (!g_console) {
+    errno = ENXIO;
+    return kInvalidHandle;
+  }
+  g_device_open = true;
+  return kConsoleDeviceHandle;
+}
+
+bool close_handle(Handle h) {
+  if (h == kConsoleDeviceHandle) {
+    g_device_open = false;
+    return true;
+  }
+  if (h < 0) {
+    errno = EBADF;
+    return false;
+  }
+  return ::close(static_cast<int>(h)) == 0;
+}
+
+}  // namespace platform

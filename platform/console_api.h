@@ -1,0 +1,65 @@
+// The console calls the console layer makes, handle by handle. A handle names
+// the console only when it was attached to it (attach_console); every call on
+// any other handle fails with ENOTTY, as a console call on a file or a pipe
+// fails. Changes to the screen reach the device when the cursor is set, when
+// text is written at the console's cursor, or on present_console(): each of
+// those ends one flush of the layer above and is one write to the tty.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/console_types.h"
+
+namespace platform {
+
+enum class StdHandle { kInput, kOutput, kError };
+
+struct ConsoleAttachment {
+  bool input = false;   // standard input reads the console's events
+  bool output = false;  // standard output is the console's screen buffer
+  bool error = false;   // standard error is the console's screen buffer
+};
+
+// Makes `console` the process's console (nullptr: none). The console is not
+// owned; it must outlive every call below.
+void attach_console(Console* console, ConsoleAttachment attachment);
+Console* attached_console();
+
+Handle get_std_handle(StdHandle which);
+// Tests redirect the standard handles to other descriptors.
+void set_std_handle(StdHandle which, Handle handle);
+
+bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info);
+bool get_console_cursor_info(Handle h, CursorInfo& info);
+bool set_console_cursor_position(Handle h, Coord position);
+bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
+                                   Coord from, std::uint32_t* written);
+// `character` is an 8-bit character of the ANSI code page.
+bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
+                                   std::uint32_t* written);
+bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count,
+                                    Coord from, std::uint32_t* written);
+bool write_console_output_attribute(Handle h, const std::uint16_t* attributes,
+                                    std::uint32_t count, Coord from, std::uint32_t* written);
+bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
+                                  Coord destination, const CharInfo& fill);
+bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
+                         SmallRect& region);
+bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written);
+
+bool get_number_of_console_input_events(Handle h, std::uint32_t& count);
+// Takes the oldest waiting event; false when none is waiting.
+bool read_console_input(Handle h, InputEvent& event);
+// Blocks until more input may have arrived; false when input has ended for good.
+bool wait_console_input(Handle h);
+
+// Shows pending screen changes now.
+void present_console();
+
+// The console's screen buffer whatever the standard handles are, as a
+// console's "CONOUT$" device; kInvalidHandle without a console.
+Handle open_console_output();
+bool close_handle(Handle h);
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+#include "platform/process.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+
+namespace platform {
+namespace {
+
+constexpr int kMaxExitHooks = 8;
+ExitHook g_hooks[kMaxExitHooks];
+std::atomic<int> g_hook_count{0};
+std::atomic<bool> g_hooks_ran{false};
+
+}  // namespace
+
+bool is_character_device(Handle h) {
+  struct stat st;
+  if (h < 0 || fstat(static_cast<int>(h), &st) != 0) return false;
+  return S_ISCHR(st.st_mode);
+}
+
+bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* written) {
+  const char* p = static_cast<const char*>(data);
+  std::uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(static_cast<int>(h), p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written) *written = done;
+      return false;
+    }
+    done += static_cast<std::uint32_t>(n);
+  }
+  if (written) *written = done;
+  return true;
+}
+
+int last_error() { return errno; }
+
+std::string module_file_name() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  return std::string(path, static_cast<std::size_t>(n));
+}
+
+void add_exit_hook(ExitHook hook) {
+  const int k = g_hook_count.load();
+  if (k >= kMaxExitHooks) return;
+  g_hooks[k] = hook;
+  g_hook_count.store(k + 1);
+}
+
+void run_exit_hooks() {
+  if (g_hooks_ran.exchange(true)) return;
+  for (int k = g_hook_count.load() - 1; k >= 0; --k) g_hooks[k]();
+}
+
+void exit_process(std::uint32_t code) {
+  run_exit_hooks();
+  _exit(static_cast<int>(code & 0xFF));
+}
+
+}  // namespace platform

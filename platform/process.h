@@ -1,0 +1,34 @@
+// Process services: handle types, writes to handles, the last error, the
+// executable's own path and the process exit. Exit hooks let a backend put the
+// tty back on every way out; they must be async-signal-safe, because the fatal
+// signal path runs them too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console_types.h"
+
+namespace platform {
+
+// True when the handle is a character device (a tty, /dev/null and the like).
+bool is_character_device(Handle h);
+
+// Writes bytes; false with last_error() set when the write fails.
+bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* written);
+
+// The operating system's number for the last failure of a call (errno).
+int last_error();
+
+// The full path of the running executable, as the file system names it.
+std::string module_file_name();
+
+using ExitHook = void (*)();
+// At most a handful of hooks; they run in reverse order of registration.
+void add_exit_hook(ExitHook hook);
+void run_exit_hooks();
+
+// Runs the exit hooks and ends the process at once with the code's low 8 bits.
+[[noreturn]] void exit_process(std::uint32_t code);
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+// The console's screen buffer as a value: a grid of cells, the visible window,
+// the cursor and the current attribute, with the few operations a
+// character-cell console offers on them. Nothing here talks to a terminal; a
+// renderer mirrors the buffer onto one (see terminal_renderer.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/console_types.h"
+
+namespace platform {
+
+class ScreenBuffer {
+ public:
+  // A buffer of `size` cells, all blank in `attributes`, whose window is the
+  // whole buffer.
+  ScreenBuffer(Coord size, std::uint16_t attributes);
+
+  ScreenBufferInfo info() const;
+  Coord size() const { return size_; }
+  Coord cursor() const { return cursor_; }
+  std::uint16_t attributes() const { return attributes_; }
+  SmallRect window() const { return window_; }
+  void set_window(SmallRect window) { window_ = window; }
+  void set_attributes(std::uint16_t attributes) { attributes_ = attributes; }
+
+  const CharInfo& at(int x, int y) const { return cells_[index(x, y)]; }
+  bool contains(Coord c) const { return c.x >= 0 && c.y >= 0 && c.x < size_.x && c.y < size_.y; }
+
+  // False when the cell lies outside the buffer.
+  bool set_cursor(Coord position);
+
+  // The fills and stores run over consecutive cells from `from`, continuing on
+  // the next row at the right edge and stopping at the end of the buffer. They
+  // return the number of cells changed and never move the cursor.
+  std::uint32_t fill_attribute(std::uint16_t attribute, std::uint32_t count, Coord from);
+  std::uint32_t fill_character(char16_t character, std::uint32_t count, Coord from);
+  std::uint32_t write_characters(const char16_t* text, std::uint32_t count, Coord from);
+  std::uint32_t write_attributes(const std::uint16_t* attributes, std::uint32_t count, Coord from);
+
+  // Moves the cells of `source` so that its top-left cell lands on
+  // `destination`. Only cells inside `clip` (the whole buffer when null) change:
+  // the uncovered part of the source gets `fill`, the destination the moved
+  // cells. False when the source lies wholly outside the buffer.
+  bool scroll(SmallRect source, const SmallRect* clip, Coord destination, CharInfo fill);
+
+  // Copies the cells of `region` (clipped to the buffer, and written back
+  // clipped) into a caller's grid of `grid_size` cells at `grid_origin`.
+  bool read(CharInfo* grid, Coord grid_size, Coord grid_origin, SmallRect& region) const;
+
+  // Text at the buffer's own cursor, as a console prints it: CR to the left
+  // edge, LF to the start of the next row, BS one cell left (not past the edge),
+  // TAB to the next multiple of 8, BEL nothing; any other unit is stored in the
+  // current attribute. The cursor wraps at the right edge and the whole buffer
+  // scrolls up at the bottom.
+  void write_text(const char16_t* text, std::uint32_t count);
+
+  // Whole-buffer upward scrolls since the last call: a renderer replays them as
+  // line feeds, so that the rows go where the terminal keeps scrolled rows.
+  int take_pending_scrolls();
+
+ private:
+  std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * size_.x + x; }
+  std::uint32_t cells_from(Coord from, std::uint32_t count) const;
+  void scroll_whole_buffer_up();
+
+  Coord size_;
+  std::vector<CharInfo> cells_;
+  Coord cursor_;
+  std::uint16_t attributes_;
+  SmallRect window_;
+  int pending_scrolls_ = 0;
+};
+
+}  // namespace platform

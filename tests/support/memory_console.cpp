@@ -1,0 +1,77 @@
+#include "tests/support/memory_console.h"
+
+#include <memory>
+
+#include "platform/console_api.h"
+
+namespace testing_support {
+
+void ScriptedInput::pump(std::deque<platform::InputEvent>& queue) {
+  while (!pending.empty()) {
+    queue.push_back(pending.front());
+    pending.pop_front();
+  }
+}
+
+bool ScriptedInput::wait() { return !pending.empty(); }
+
+MemoryConsole::MemoryConsole(int width, int height, std::uint16_t attributes,
+                             platform::Coord cursor)
+    : console_({static_cast<std::int16_t>(width), static_cast<std::int16_t>(height)}, cursor,
+               attributes) {
+  auto input = std::make_unique<ScriptedInput>();
+  input_ = input.get();
+  console_.set_input(std::move(input));
+  platform::attach_console(&console_, {true, true, true});
+}
+
+MemoryConsole::~MemoryConsole() { platform::attach_console(nullptr, {}); }
+
+void MemoryConsole::type(const std::string& text) {
+  for (char c : text) {
+    platform::KeyEvent e;
+    e.character = static_cast<char16_t>(static_cast<unsigned char>(c));
+    e.virtual_key_code = static_cast<std::uint16_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    key(e);
+  }
+}
+
+void MemoryConsole::key(platform::KeyEvent event) {
+  input_->pending.push_back(platform::InputEvent{platform::kKeyEventType, event});
+}
+
+namespace {
+
+void append_utf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> MemoryConsole::rows() const {
+  const auto& s = console_.screen();
+  std::vector<std::string> out;
+  for (int y = 0; y < s.size().y; ++y) {
+    std::string row;
+    for (int x = 0; x < s.size().x; ++x) append_utf8(row, s.at(x, y).character);
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<std::string> MemoryConsole::trimmed_rows() const {
+  auto out = rows();
+  for (auto& r : out) r.erase(r.find_last_not_of(' ') + 1);
+  return out;
+}
+
+}  // namespace testing_support
