@@ -1,0 +1,13 @@
+// Setting up the process's console, as an operating system hands a console
+// program its console window: on a terminal, the terminal backend (raw mode,
+// the window from the terminal's size, the cursor from the terminal's answer,
+// rendering on the main screen); otherwise no console. The tty mode goes back
+// on every way out (exit hooks and the ending signals).
+#pragma once
+
+namespace platform {
+
+// Called once, first thing at process entry.
+void open_process_console();
+
+}  // namespace platform
