@@ -1,0 +1,12 @@
+// The entry routine of a program built on this run-time.
+#pragma once
+
+namespace runtime {
+
+using MainBlock = void (*)();
+
+// Sets the process up (console, floating-point mode), records the stack top
+// and runs the main block, which ends the run through DO_EXIT.
+[[noreturn]] void EXE_ENTRY(MainBlock main_block);
+
+}  // namespace runtime
