@@ -17,4 +17,6 @@ void main_block() {
 }  // namespace
 }  // namespace app
 
-int main() { runtime::EXE_ENTRY(app::main_block); }
+int main() {
+  runtime::EXE_ENTRY(app::main_block);
+}

@@ -3,6 +3,8 @@
 
 namespace app {
 
-void SUMMA() { runtime::STACKCHECK(64); }
+void SUMMA() {
+  runtime::STACKCHECK(64);
+}
 
 }  // namespace app

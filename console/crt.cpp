@@ -15,7 +15,9 @@ std::uint32_t CURRY = 0;
 
 namespace {
 
-platform::Handle output_handle() { return platform::get_std_handle(platform::StdHandle::kOutput); }
+platform::Handle output_handle() {
+  return platform::get_std_handle(platform::StdHandle::kOutput);
+}
 
 platform::Coord cell(std::uint32_t x, std::uint32_t y) {
   return platform::Coord{static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(y - 1)};
@@ -125,10 +127,9 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
 }
 
 void REMOVELINE(std::uint32_t y) {
-  const platform::SmallRect window{static_cast<std::int16_t>(WINDMINX - 1),
-                                   static_cast<std::int16_t>(WINDMINY - 1),
-                                   static_cast<std::int16_t>(WINDMAXX - 1),
-                                   static_cast<std::int16_t>(WINDMAXY - 1)};
+  const platform::SmallRect window{
+      static_cast<std::int16_t>(WINDMINX - 1), static_cast<std::int16_t>(WINDMINY - 1),
+      static_cast<std::int16_t>(WINDMAXX - 1), static_cast<std::int16_t>(WINDMAXY - 1)};
   const platform::SmallRect source{window.left, static_cast<std::int16_t>(WINDMINY + y - 1),
                                    window.right, window.bottom};
   const platform::Coord destination{window.left, static_cast<std::int16_t>(WINDMINY + y - 2)};

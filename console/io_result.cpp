@@ -13,6 +13,8 @@ std::uint16_t errno_to_io_result(int error) {
   return static_cast<std::uint16_t>(error);
 }
 
-void ERRNO2INOUTRES() { INOUTRES = errno_to_io_result(platform::last_error()); }
+void ERRNO2INOUTRES() {
+  INOUTRES = errno_to_io_result(platform::last_error());
+}
 
 }  // namespace console

@@ -18,7 +18,9 @@ constexpr std::uint16_t kCtrlHeld = platform::kLeftCtrlPressed | platform::kRigh
 constexpr std::uint16_t CTRLKEYPADKEYS[13] = {119, 141, 132, 142, 115, 143, 116,
                                               78,  117, 145, 118, 146, 147};
 
-platform::Handle input_handle() { return platform::get_std_handle(platform::StdHandle::kInput); }
+platform::Handle input_handle() {
+  return platform::get_std_handle(platform::StdHandle::kInput);
+}
 
 bool is_modifier_or_lock(std::uint16_t virtual_key) {
   switch (virtual_key & 0xFF) {
@@ -37,17 +39,28 @@ bool is_modifier_or_lock(std::uint16_t virtual_key) {
 // The digit a keypad position stands for in an Alt+keypad code, or -1.
 int keypad_digit(std::uint16_t scan_code) {
   switch (scan_code) {
-    case 0x47: return 7;
-    case 0x48: return 8;
-    case 0x49: return 9;
-    case 0x4B: return 4;
-    case 0x4C: return 5;
-    case 0x4D: return 6;
-    case 0x4F: return 1;
-    case 0x50: return 2;
-    case 0x51: return 3;
-    case 0x52: return 0;
-    default: return -1;
+    case 0x47:
+      return 7;
+    case 0x48:
+      return 8;
+    case 0x49:
+      return 9;
+    case 0x4B:
+      return 4;
+    case 0x4C:
+      return 5;
+    case 0x4D:
+      return 6;
+    case 0x4F:
+      return 1;
+    case 0x50:
+      return 2;
+    case 0x51:
+      return 3;
+    case 0x52:
+      return 0;
+    default:
+      return -1;
   }
 }
 

@@ -125,6 +125,8 @@ std::uint16_t CRTREAD(TEXTREC& t) {
   return 0;
 }
 
-std::uint16_t CRTRETURN(TEXTREC&) { return 0; }
+std::uint16_t CRTRETURN(TEXTREC&) {
+  return 0;
+}
 
 }  // namespace console

@@ -25,7 +25,9 @@ ShortString INT_STR(std::int32_t value) {
   return unsigned_text(magnitude, value < 0);
 }
 
-ShortString INT_STR(std::uint32_t value) { return unsigned_text(value, false); }
+ShortString INT_STR(std::uint32_t value) {
+  return unsigned_text(value, false);
+}
 
 ShortString HEXSTR(std::uint64_t value, int digits) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -18,7 +18,9 @@ bool is_standard_output_handle(platform::Handle h) {
          h == platform::get_std_handle(platform::StdHandle::kError);
 }
 
-std::uint16_t plain_close(TEXTREC&) { return 0; }
+std::uint16_t plain_close(TEXTREC&) {
+  return 0;
+}
 
 std::uint16_t plain_open(TEXTREC& t) {
   if (t.MODE == FMOUTPUT) {

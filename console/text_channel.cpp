@@ -40,9 +40,13 @@ void open_in_mode(TEXTREC& t, std::uint16_t mode) {
 
 }  // namespace
 
-void REWRITE(TEXTREC& t) { open_in_mode(t, FMOUTPUT); }
+void REWRITE(TEXTREC& t) {
+  open_in_mode(t, FMOUTPUT);
+}
 
-void RESET(TEXTREC& t) { open_in_mode(t, FMINPUT); }
+void RESET(TEXTREC& t) {
+  open_in_mode(t, FMINPUT);
+}
 
 void CLOSE(TEXTREC& t) {
   if (t.MODE == FMOUTPUT) call_hook(t.INOUTFUNC, t);

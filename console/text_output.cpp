@@ -62,7 +62,9 @@ void WRITEUINT(std::int32_t width, TEXTREC& t, std::uint32_t value) {
   put_padded(t, width, INT_STR(value).view());
 }
 
-void WRITEEND(TEXTREC& t) { call_hook(t.FLUSHFUNC, t); }
+void WRITEEND(TEXTREC& t) {
+  call_hook(t.FLUSHFUNC, t);
+}
 
 void WRITELNEND(TEXTREC& t) {
   if (!output_ready(t)) return;

@@ -9,9 +9,13 @@
 
 namespace platform {
 
-inline char16_t ansi_to_wide(char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); }
+inline char16_t ansi_to_wide(char c) {
+  return static_cast<char16_t>(static_cast<unsigned char>(c));
+}
 
-inline char wide_to_ansi(char16_t c) { return c < 0x100 ? static_cast<char>(c) : '?'; }
+inline char wide_to_ansi(char16_t c) {
+  return c < 0x100 ? static_cast<char>(c) : '?';
+}
 
 inline std::u16string ansi_to_wide(const char* text, std::size_t count) {
   std::u16string out;

@@ -14,6 +14,8 @@ void Console::pump_input() {
   if (input_) input_->pump(events_);
 }
 
-bool Console::wait_input() { return input_ && input_->wait(); }
+bool Console::wait_input() {
+  return input_ && input_->wait();
+}
 
 }  // namespace platform

@@ -46,11 +46,17 @@ void attach_console(Console* console, ConsoleAttachment attachment) {
   g_device_open = false;
 }
 
-Console* attached_console() { return g_console; }
+Console* attached_console() {
+  return g_console;
+}
 
-Handle get_std_handle(StdHandle which) { return g_std[static_cast<int>(which)]; }
+Handle get_std_handle(StdHandle which) {
+  return g_std[static_cast<int>(which)];
+}
 
-void set_std_handle(StdHandle which, Handle handle) { g_std[static_cast<int>(which)] = handle; }
+void set_std_handle(StdHandle which, Handle handle) {
+  g_std[static_cast<int>(which)] = handle;
+}
 
 bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
   Console* c = output_console(h);
@@ -93,16 +99,16 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
   return true;
 }
 
-bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count,
-                                    Coord from, std::uint32_t* written) {
+bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
+                                    std::uint32_t* written) {
   Console* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().write_characters(text, count, from));
   return true;
 }
 
-bool write_console_output_attribute(Handle h, const std::uint16_t* attributes,
-                                    std::uint32_t count, Coord from, std::uint32_t* written) {
+bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
+                                    Coord from, std::uint32_t* written) {
   Console* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().write_attributes(attributes, count, from));

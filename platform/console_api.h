@@ -38,10 +38,10 @@ bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint3
 // `character` is an 8-bit character of the ANSI code page.
 bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
                                    std::uint32_t* written);
-bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count,
+bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
+                                    std::uint32_t* written);
+bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
                                     Coord from, std::uint32_t* written);
-bool write_console_output_attribute(Handle h, const std::uint16_t* attributes,
-                                    std::uint32_t count, Coord from, std::uint32_t* written);
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill);
 bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,

@@ -39,7 +39,9 @@ bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* 
   return true;
 }
 
-int last_error() { return errno; }
+int last_error() {
+  return errno;
+}
 
 std::string module_file_name() {
   char path[PATH_MAX];

@@ -19,7 +19,8 @@ void open_process_console() {
     size = Coord{static_cast<std::int16_t>(ws.ws_col), static_cast<std::int16_t>(ws.ws_row)};
   static Console console(size, Coord{0, 0}, 0x07);
   const bool in_tty = isatty(STDIN_FILENO);
-  console.set_input(in_tty ? make_terminal_input(STDIN_FILENO, {}) : make_stream_input(STDIN_FILENO));
+  console.set_input(in_tty ? make_terminal_input(STDIN_FILENO, {})
+                           : make_stream_input(STDIN_FILENO));
   attach_console(&console, {true, static_cast<bool>(isatty(STDOUT_FILENO)),
                             static_cast<bool>(isatty(STDERR_FILENO))});
 }

@@ -8,7 +8,8 @@ ScreenBuffer::ScreenBuffer(Coord size, std::uint16_t attributes)
     : size_{std::max<std::int16_t>(size.x, 1), std::max<std::int16_t>(size.y, 1)},
       cells_(static_cast<std::size_t>(size_.x) * size_.y, CharInfo{u' ', attributes}),
       attributes_(attributes),
-      window_{0, 0, static_cast<std::int16_t>(size_.x - 1), static_cast<std::int16_t>(size_.y - 1)} {}
+      window_{0, 0, static_cast<std::int16_t>(size_.x - 1),
+              static_cast<std::int16_t>(size_.y - 1)} {}
 
 ScreenBufferInfo ScreenBuffer::info() const {
   ScreenBufferInfo result;
@@ -88,8 +89,9 @@ bool ScreenBuffer::scroll(SmallRect source, const SmallRect* clip, Coord destina
   const int dx = destination.x + (src.left - source.left) - src.left;
   const int dy = destination.y + (src.top - source.top) - src.top;
 
-  const bool whole_buffer_up = src.left == 0 && src.right == whole.right && src.bottom == whole.bottom &&
-                               dx == 0 && dy < 0 && src.top == -dy && limit == whole;
+  const bool whole_buffer_up = src.left == 0 && src.right == whole.right &&
+                               src.bottom == whole.bottom && dx == 0 && dy < 0 && src.top == -dy &&
+                               limit == whole;
 
   std::vector<CharInfo> moved;
   moved.reserve(static_cast<std::size_t>(src.right - src.left + 1) * (src.bottom - src.top + 1));
@@ -106,7 +108,8 @@ bool ScreenBuffer::scroll(SmallRect source, const SmallRect* clip, Coord destina
       const int tx = x + dx;
       const int ty = y + dy;
       if (inside(limit, tx, ty))
-        cells_[index(tx, ty)] = moved[static_cast<std::size_t>(y - src.top) * width + (x - src.left)];
+        cells_[index(tx, ty)] =
+            moved[static_cast<std::size_t>(y - src.top) * width + (x - src.left)];
     }
 
   if (whole_buffer_up && fill.character == u' ') pending_scrolls_ += -dy;

@@ -68,7 +68,11 @@ std::unique_ptr<InputSource> make_stream_input(int fd) {
   return std::make_unique<PlainInput>(fd, std::string(), true);
 }
 
-std::string_view keyboard_protocol_enter() { return {}; }
-std::string_view keyboard_protocol_leave() { return {}; }
+std::string_view keyboard_protocol_enter() {
+  return {};
+}
+std::string_view keyboard_protocol_leave() {
+  return {};
+}
 
 }  // namespace platform

@@ -11,7 +11,9 @@
 
 namespace runtime {
 
-__attribute__((noinline)) void RANGEERROR() { HANDLEERRORFRAME(201, __builtin_frame_address(0)); }
+__attribute__((noinline)) void RANGEERROR() {
+  HANDLEERRORFRAME(201, __builtin_frame_address(0));
+}
 
 __attribute__((noinline)) void OVERFLOWERROR() {
   HANDLEERRORFRAME(215, __builtin_frame_address(0));

@@ -27,9 +27,13 @@ void core_initialization() {
   console::INOUTRES = 0;
 }
 
-void core_finalization() { release_screen_capture(); }
+void core_finalization() {
+  release_screen_capture();
+}
 
-void backtrace_initialization() { BACKTRACESTRFUNC = SYSBACKTRACESTR; }
+void backtrace_initialization() {
+  BACKTRACESTRFUNC = SYSBACKTRACESTR;
+}
 
 // The program has no resource strings; the tables have nothing to reset or
 // release.

@@ -116,6 +116,8 @@ void DUMP_STACK(console::TEXTREC& t, void* frame) {
   g_walk_active = false;
 }
 
-void set_final_exit_hook(FinalExitHook hook) { g_final_exit_hook = hook; }
+void set_final_exit_hook(FinalExitHook hook) {
+  g_final_exit_hook = hook;
+}
 
 }  // namespace runtime

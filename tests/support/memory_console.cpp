@@ -13,7 +13,9 @@ void ScriptedInput::pump(std::deque<platform::InputEvent>& queue) {
   }
 }
 
-bool ScriptedInput::wait() { return !pending.empty(); }
+bool ScriptedInput::wait() {
+  return !pending.empty();
+}
 
 MemoryConsole::MemoryConsole(int width, int height, std::uint16_t attributes,
                              platform::Coord cursor)
@@ -25,7 +27,9 @@ MemoryConsole::MemoryConsole(int width, int height, std::uint16_t attributes,
   platform::attach_console(&console_, {true, true, true});
 }
 
-MemoryConsole::~MemoryConsole() { platform::attach_console(nullptr, {}); }
+MemoryConsole::~MemoryConsole() {
+  platform::attach_console(nullptr, {});
+}
 
 void MemoryConsole::type(const std::string& text) {
   for (char c : text) {
