@@ -64,9 +64,11 @@ std::string cursor_position(int x, int y) {
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(Coord size, std::optional<Coord> cursor, Sink sink)
+TerminalRenderer::TerminalRenderer(Coord size, std::optional<Coord> cursor, bool line_feed_returns,
+                                   Sink sink)
     : cols_(std::max<int>(size.x, 1)),
       rows_(std::max<int>(size.y, 1)),
+      line_feed_returns_(line_feed_returns),
       shadow_(static_cast<std::size_t>(cols_) * rows_),
       sink_(std::move(sink)) {
   if (cursor) {
@@ -207,9 +209,8 @@ void TerminalRenderer::move_to(int x, int y) {
 }
 
 // The shortest way from the known cursor to (x, y) without an absolute
-// position. LF is only sent after CR, and never from the bottom row, so that
-// it means the same with and without the tty's newline translation and never
-// scrolls.
+// position. LF goes to column 1 (with a CR of ours unless the tty adds one),
+// and never from the bottom row, so that it never scrolls.
 std::string TerminalRenderer::relative_move(int x, int y) {
   auto horizontal = [&](int from_x) -> std::string {
     if (x == from_x) return "";
@@ -240,7 +241,8 @@ std::string TerminalRenderer::relative_move(int x, int y) {
   }
   best = csi_count(std::abs(y - cursor_y_), y > cursor_y_ ? 'B' : 'A') + horizontal(cursor_x_);
   if (y > cursor_y_) {
-    std::string by_line_feeds = "\r" + std::string(static_cast<std::size_t>(y - cursor_y_), '\n');
+    std::string by_line_feeds = line_feed_returns_ ? "" : "\r";
+    by_line_feeds.append(static_cast<std::size_t>(y - cursor_y_), '\n');
     by_line_feeds += horizontal(0);
     if (by_line_feeds.size() < best.size()) best = std::move(by_line_feeds);
   }

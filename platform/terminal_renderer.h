@@ -7,9 +7,10 @@
 //
 // What it sends, and nothing else (every cell's text goes through
 // cell_glyph(), so no byte of the program's text can act as a control):
-//   CR, LF, BS            column 1; one row down (replayed scrolls: at the
-//                         bottom row, so the top row goes to the scrollback);
-//                         one column left
+//   CR, LF, BS            column 1; one row down, also to column 1 when the
+//                         tty adds the CR (replayed scrolls: at the bottom
+//                         row, so the top row goes to the scrollback); one
+//                         column left
 //   ESC [ r ; c H         cursor to row r, column c (ESC [ r H for column 1)
 //   ESC [ n A|B|C|D       cursor up, down, forward, back n (n left out for 1)
 //   ESC [ K               erase to the end of the row, in the default colours
@@ -37,8 +38,9 @@ class TerminalRenderer : public ScreenRenderer {
   using Sink = std::function<void(std::string_view)>;
 
   // A terminal of `size` cells (the buffer's size), its cursor at `cursor`
-  // when that is known.
-  TerminalRenderer(Coord size, std::optional<Coord> cursor, Sink sink);
+  // when that is known. `line_feed_returns`: the tty turns LF into CR LF on
+  // output (ONLCR), so a CR before LF would only be sent twice.
+  TerminalRenderer(Coord size, std::optional<Coord> cursor, bool line_feed_returns, Sink sink);
 
   void present(ScreenBuffer& screen) override;
 
@@ -65,6 +67,7 @@ class TerminalRenderer : public ScreenRenderer {
 
   int cols_;
   int rows_;
+  bool line_feed_returns_;
   std::vector<ShadowCell> shadow_;
   bool cursor_known_ = false;
   int cursor_x_ = 0;

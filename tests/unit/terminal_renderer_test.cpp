@@ -28,16 +28,23 @@ using testing_support::VtermScreen;
 // A buffer, a renderer and a terminal of the same size, the frames of the
 // renderer going into the terminal.
 struct Rig {
-  Rig(int cols, int rows, std::string earlier_output = "")
+  // The emulator takes LF as a plain line feed, as a tty without newline
+  // translation passes it; `line_feed_returns` stands for the translation.
+  Rig(int cols, int rows, std::string earlier_output = "", bool line_feed_returns = false)
       : screen({static_cast<std::int16_t>(cols), static_cast<std::int16_t>(rows)}, 0x07),
         terminal(rows, cols) {
     terminal.feed(earlier_output);
     const ScreenPos at = terminal.cursor();
     renderer = std::make_unique<TerminalRenderer>(
         screen.size(), Coord{static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)},
-        [this](std::string_view frame) {
+        line_feed_returns, [this, line_feed_returns](std::string_view frame) {
           frames.emplace_back(frame);
-          terminal.feed(frame);
+          std::string on_the_wire;
+          for (char c : frame) {
+            if (c == '\n' && line_feed_returns) on_the_wire += '\r';
+            on_the_wire += c;
+          }
+          terminal.feed(on_the_wire);
         });
     screen.set_cursor({static_cast<std::int16_t>(at.col), static_cast<std::int16_t>(at.row)});
   }
@@ -103,7 +110,9 @@ void expect_terminal_shows_buffer(const Rig& rig, const std::string& context) {
   ASSERT_EQ(cursor, (ScreenPos{rig.screen.cursor().y, rig.screen.cursor().x})) << context;
 }
 
-TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
+// Random stores, fills, text at the cursor, scrolls and cursor moves, with a
+// present now and then; the terminal must show the buffer after each present.
+void random_changes(bool line_feed_returns) {
   std::mt19937 random(20240611);
   using namespace std::literals;
   const std::u16string_view alphabet =
@@ -117,8 +126,8 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
   };
   const std::uint16_t attributes[] = {0x07, 0x07, 0x1E, 0x4F, 0x70, 0x0A, 0x87};
 
-  Rig rig(13, 6);
-  for (int step = 0; step < 3000; ++step) {
+  Rig rig(13, 6, "", line_feed_returns);
+  for (int step = 0; step < 20000; ++step) {
     const Coord anywhere{static_cast<std::int16_t>(pick(13)), static_cast<std::int16_t>(pick(6))};
     switch (pick(7)) {
       case 0:
@@ -159,6 +168,14 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
   }
   rig.present();
   expect_terminal_shows_buffer(rig, "at the end");
+}
+
+TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
+  random_changes(false);
+}
+
+TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferWhenTheTtyAddsCrToLf) {
+  random_changes(true);
 }
 
 TEST(TerminalRenderer, WritesNothingWhenNothingChanged) {
