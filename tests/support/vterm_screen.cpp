@@ -30,7 +30,7 @@ std::string text_of(const VTermScreenCell& c) {
   return out;
 }
 
-// A blank for an empty cell; trailing blanks cut.
+// A blank for an empty cell.
 std::string cells_text(const VTermScreenCell* cells, int count) {
   std::string out;
   for (int x = 0; x < count; ++x) {
@@ -38,8 +38,12 @@ std::string cells_text(const VTermScreenCell* cells, int count) {
     out += t.empty() ? " " : t;
     if (cells[x].width == 2) ++x;
   }
-  out.erase(out.find_last_not_of(' ') + 1);
   return out;
+}
+
+std::string trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 int colour_index(const VTermColor& c, bool foreground) {
@@ -82,7 +86,8 @@ void VtermScreen::on_output(const char* bytes, std::size_t len, void* user) {
 
 int VtermScreen::on_push_line(int cols, const void* cells, void* user) {
   auto* self = static_cast<VtermScreen*>(user);
-  self->scrollback_.push_back(cells_text(static_cast<const VTermScreenCell*>(cells), cols));
+  self->scrollback_.push_back(
+      trimmed(cells_text(static_cast<const VTermScreenCell*>(cells), cols)));
   return 1;
 }
 
@@ -90,11 +95,15 @@ void VtermScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
-std::string VtermScreen::row(int y) const {
+std::string VtermScreen::full_row(int y) const {
   std::vector<VTermScreenCell> cells(static_cast<std::size_t>(cols_));
   for (int x = 0; x < cols_; ++x)
     vterm_screen_get_cell(screen_, VTermPos{y, x}, &cells[static_cast<std::size_t>(x)]);
   return cells_text(cells.data(), cols_);
+}
+
+std::string VtermScreen::row(int y) const {
+  return trimmed(full_row(y));
 }
 
 std::vector<std::string> VtermScreen::rows() const {
@@ -105,7 +114,7 @@ std::vector<std::string> VtermScreen::rows() const {
 
 bool VtermScreen::contains(std::string_view text) const {
   for (int y = 0; y < rows_; ++y)
-    if (row(y).find(text) != std::string::npos) return true;
+    if (full_row(y).find(text) != std::string::npos) return true;
   return false;
 }
 

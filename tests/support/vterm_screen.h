@@ -43,6 +43,7 @@ class VtermScreen {
   // UTF-8 rows with trailing blanks cut.
   std::string row(int y) const;
   std::vector<std::string> rows() const;
+  // Whether a row holds `text`, trailing blanks included.
   bool contains(std::string_view text) const;
   // Rows pushed off the top, oldest first.
   const std::vector<std::string>& scrollback() const { return scrollback_; }
@@ -52,6 +53,7 @@ class VtermScreen {
   std::string cell_text(int row, int col) const;
 
  private:
+  std::string full_row(int y) const;
   static void on_output(const char* bytes, std::size_t len, void* user);
   static int on_push_line(int cols, const void* cells, void* user);
 
