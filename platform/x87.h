@@ -12,9 +12,11 @@ namespace platform {
 
 // fldt/fstpl: rounds an extended value to a double and stores it. A value too
 // large for a double is not stored; the overflow is reported at the next
-// floating-point instruction.
+// floating-point instruction. The target is an in-out operand because the
+// store may leave it as it was: an earlier write to it must not be dropped as
+// dead.
 [[gnu::always_inline]] inline void x87_store_double(double* target, long double value) {
-  asm volatile("fldt %1\n\tfstpl %0" : "=m"(*target) : "m"(value) : "st");
+  asm volatile("fldt %1\n\tfstpl %0" : "+m"(*target) : "m"(value) : "st");
 }
 
 // fldl: loads a double; an exception left pending by an earlier instruction is
@@ -36,10 +38,11 @@ namespace platform {
   asm volatile("fldl %0\n\tfaddl %1\n\tfstpl %0" : "+m"(*target) : "m"(*addend) : "st");
 }
 
-// fldl/faddl/fstpl: target := a + b in the same way.
+// fldl/faddl/fstpl: target := a + b in the same way (the target, again, may be
+// left as it was).
 [[gnu::always_inline]] inline void x87_sum_into_double(double* target, const double* a,
                                                        const double* b) {
-  asm volatile("fldl %1\n\tfaddl %2\n\tfstpl %0" : "=m"(*target) : "m"(*a), "m"(*b) : "st");
+  asm volatile("fldl %1\n\tfaddl %2\n\tfstpl %0" : "+m"(*target) : "m"(*a), "m"(*b) : "st");
 }
 
 }  // namespace platform
