@@ -187,6 +187,10 @@ JUMPTOHANDLEERRORFRAME:
 void SYSWIN32_I386_EXCEPTION_HANDLER(int signal, siginfo_t* info, void* context) {
   auto* uc = static_cast<ucontext_t*>(context);
   greg_t* regs = uc->uc_mcontext.gregs;
+  // The interrupted instruction. For a deferred x87 exception that is the
+  // later x87 instruction that found it pending, which is where the report
+  // puts it; the x87 unit's own last-instruction pointer (fpregs->rip) still
+  // names the one that raised it.
   void* const fault_address = reinterpret_cast<void*>(regs[REG_RIP]);
   const FaultFacts facts = inspect_fault(signal, info, regs);
   const FaultRow row = map_fault(signal, info->si_code, facts);
