@@ -190,6 +190,8 @@ struct SingleFault {
   int number;
 };
 
+void PrintTo(const SingleFault& c, std::ostream* os) { *os << c.program; }
+
 class SingleFaultTest : public ::testing::TestWithParam<SingleFault> {};
 
 // The report's address is the faulting instruction itself, which lies between
