@@ -190,7 +190,9 @@ struct SingleFault {
   int number;
 };
 
-void PrintTo(const SingleFault& c, std::ostream* os) { *os << c.program; }
+void PrintTo(const SingleFault& c, std::ostream* os) {
+  *os << c.program;
+}
 
 class SingleFaultTest : public ::testing::TestWithParam<SingleFault> {};
 
