@@ -31,7 +31,7 @@ bool read_token(TEXTREC& t, WideToken& token) {
 
 bool NEXTCHAR(TEXTREC& t, WideToken& token) {
   if (buffer_empty(t)) return false;
-  if (token.length < sizeof token.units / sizeof token.units[0]) {
+  if (token.length < WideToken::kCapacity) {
     token.units[token.length++] = t.BUFPTR[t.BUFPOS];
   }
   ++t.BUFPOS;
@@ -46,7 +46,7 @@ bool IGNORESPACES(TEXTREC& t) {
 }
 
 void READNUMERIC(TEXTREC& t, WideToken& token) {
-  while (token.length < sizeof token.units / sizeof token.units[0] && !buffer_empty(t) &&
+  while (token.length < WideToken::kCapacity && !buffer_empty(t) &&
          !is_separator(t.BUFPTR[t.BUFPOS])) {
     NEXTCHAR(t, token);
   }

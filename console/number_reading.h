@@ -16,8 +16,9 @@ namespace console {
 
 // A token as collected from the buffer: at most 255 wide units.
 struct WideToken {
+  static constexpr std::uint8_t kCapacity = 255;
   std::uint8_t length = 0;
-  char16_t units[255] = {};
+  char16_t units[kCapacity] = {};
 };
 
 // Takes the unit at BUFPOS, appending it to `token` while that has room, and
