@@ -32,6 +32,11 @@ namespace platform {
   asm volatile("fldz\n\tfstpt %0" : "=m"(*target) : : "st");
 }
 
+// fldz/fstpl: clears a double.
+inline void x87_clear_double(double* target) {
+  asm volatile("fldz\n\tfstpl %0" : "=m"(*target) : : "st");
+}
+
 // fldl/faddl/fstpl: target := target + addend, added in extended precision and
 // rounded to a double on the store.
 [[gnu::always_inline]] inline void x87_add_into_double(double* target, const double* addend) {
