@@ -57,9 +57,29 @@ struct ProgramRun {
     return false;
   }
 
+  // The screen's rows with the rows that a line filled to the right edge
+  // joined to the row it wrapped onto: symbolic report lines are longer than
+  // the window is wide.
+  std::vector<std::string> lines() const {
+    constexpr std::size_t kWidth = 80;
+    std::vector<std::string> out;
+    bool continues = false;
+    for (const auto& row : screen) {
+      if (continues)
+        out.back() += row;
+      else
+        out.push_back(row);
+      continues = row.size() == kWidth;
+    }
+    return out;
+  }
+
   std::optional<Report> report() const {
+    const std::vector<std::string> screen = lines();
     static const std::regex header("^(.*)Runtime error ([0-9]+) at \\$([0-9A-F]{8})$");
-    static const std::regex line("^  \\$([0-9A-F]{8})$");
+    // A line may go on with the routine, line and source that the program's
+    // debug tables give for the address.
+    static const std::regex line("^  \\$([0-9A-F]{8})(  .*|, .*| line .*| of .*)?$");
     for (std::size_t y = 0; y < screen.size(); ++y) {
       std::smatch m;
       if (!std::regex_match(screen[y], m, header)) continue;
