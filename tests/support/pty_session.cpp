@@ -162,6 +162,20 @@ bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds 
   return wait_until([&] { return screen_.contains(text); }, timeout);
 }
 
+bool PtySession::wait_for_prompt(std::string_view text, std::chrono::milliseconds timeout) {
+  return wait_until(
+      [&] {
+        const ScreenPos at = screen_.cursor();
+        std::string before;
+        for (int x = 0; x < at.col; ++x) {
+          const std::string cell = screen_.cell_text(at.row, x);
+          before += cell.empty() ? " " : cell;
+        }
+        return before.ends_with(text);
+      },
+      timeout);
+}
+
 bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
   const bool ended = wait_until(
       [&] {

@@ -68,6 +68,9 @@ class PtySession {
   bool wait_until(const std::function<bool()>& condition,
                   std::chrono::milliseconds timeout = kDefaultTimeout);
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Until `text` stands on the cursor's row just before the cursor, as a
+  // prompt waiting for its answer does.
+  bool wait_for_prompt(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
   bool wait_exit(std::chrono::milliseconds timeout = kDefaultTimeout);
   // Until the tty has left line editing: from then on typed keys reach the
   // program as they are.
