@@ -218,6 +218,19 @@ TEST(TerminalConsole, KeysTypedBeforeTheTerminalAnswersAreKept) {
   EXPECT_EQ(s.row(0), "97 98 113");
 }
 
+TEST(TerminalConsole, TakesKeysFromAFileOnStandardInputAndStillDraws) {
+  const std::string path = testing::TempDir() + "/console_scene_keys";
+  std::ofstream(path) << "ab q";
+  PtyOptions options = scene({"keys"});
+  options.stdin_file = path;
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_exit());
+  std::remove(path.c_str());
+  EXPECT_EQ(s.row(0), "97 98 32 113");
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_TRUE(s.termios_restored());
+}
+
 class OutputElsewhere : public testing::Test {
  protected:
   void TearDown() override { std::remove(path_.c_str()); }

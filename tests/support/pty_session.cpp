@@ -65,6 +65,7 @@ PtySession::PtySession(PtyOptions options)
   std::vector<char*> envp;
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
+  const char* stdin_file = options.stdin_file.empty() ? nullptr : options.stdin_file.c_str();
   const char* stdout_file = options.stdout_file.empty() ? nullptr : options.stdout_file.c_str();
 
   started_ = Clock::now();
@@ -77,6 +78,10 @@ PtySession::PtySession(PtyOptions options)
     dup2(slave_, STDIN_FILENO);
     dup2(slave_, STDOUT_FILENO);
     dup2(slave_, STDERR_FILENO);
+    if (stdin_file) {
+      const int in = open(stdin_file, O_RDONLY);
+      if (in >= 0) dup2(in, STDIN_FILENO);
+    }
     if (stdout_file) {
       const int out = open(stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (out >= 0) dup2(out, STDOUT_FILENO);

@@ -44,7 +44,9 @@ struct PtyOptions {
   bool answer_queries = true;
   // Keys typed just before the emulator's first answer reaches the program.
   std::string keys_before_answer{};
-  // Non-empty: standard output goes to this file instead of the terminal.
+  // Non-empty: standard input comes from, or standard output goes to, this
+  // file instead of the terminal.
+  std::string stdin_file{};
   std::string stdout_file{};
 };
 
