@@ -86,7 +86,7 @@ std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) 
 // The console lives until the process ends; nothing ever destroys it, so no
 // exit path can find it gone.
 void open_terminal_console() {
-  const int tty = STDOUT_FILENO;
+  constexpr int tty = STDOUT_FILENO;
   const bool keys_from_console = same_terminal(STDIN_FILENO, tty);
   const Coord size = terminal_size(tty);
 
@@ -117,7 +117,7 @@ void open_terminal_console() {
   auto* console = new Console(size, cursor, kStartAttributes);
   console->set_renderer(std::make_unique<TerminalRenderer>(
       size, known_cursor, line_feed_returns,
-      [tty](std::string_view frame) { write_to_terminal(tty, frame); }));
+      [](std::string_view frame) { write_to_terminal(tty, frame); }));
   console->set_input(keys_from_standard_input(std::move(answer.other_bytes)));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
