@@ -212,14 +212,15 @@ int main() {
   print_idle(drawn ? "sectorsum at its first prompt" : "sectorsum at its first prompt (not drawn)",
              app.pid, 3s);
   if (drawn) {
-    // The echo of a digit at the prompt, each followed by Backspace so the
+    // The echo of a letter at the prompt (a letter, which no cursor or colour
+    // sequence of the renderer contains), each followed by Backspace so the
     // line never fills.
     std::vector<double> t;
     for (int i = 0; i < 50; ++i) {
       std::string out;
       const auto start = Clock::now();
-      (void)!write(app.master, "1", 1);
-      if (wait_for(app, out, "1", 2s))
+      (void)!write(app.master, "x", 1);
+      if (wait_for(app, out, "x", 2s))
         t.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
       (void)!write(app.master, "\x7f", 1);
       std::this_thread::sleep_for(5ms);
