@@ -1,0 +1,142 @@
+#include "platform/key_decoder.h"
+
+#include "platform/key_sequences.h"
+#include "platform/pc_keys.h"
+#include "platform/utf8_step.h"
+
+namespace platform {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+bool is_control_sequence_byte(unsigned char b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+bool is_final_byte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+void append_plain_key(unsigned char b, std::uint32_t modifiers, std::vector<KeyEvent>& out) {
+  if (b < 0x20 || b == 0x7F) {
+    const TypedKey typed = key_for_control_byte(b);
+    out.push_back(key_event(typed.key, typed.modifiers | modifiers));
+  } else {
+    append_character_keys(b, modifiers, out);
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, TimePoint now, std::vector<KeyEvent>& out) {
+  if (const auto d = deadline(); d && *d < now) advance(now, out);
+  const std::size_t carried = pending_.size();
+  pending_.append(bytes);
+  const std::size_t taken = decode(out);
+  pending_.erase(0, taken);
+  if (discard_ != Discard::kNone) discard_since_ = now;
+  // The wait of an incomplete sequence runs from its first byte.
+  if (!pending_.empty() && taken >= carried) pending_since_ = now;
+}
+
+void KeyDecoder::advance(TimePoint now, std::vector<KeyEvent>& out) {
+  if (discard_ != Discard::kNone) {
+    if (now < discard_since_ + kSequenceTimeout) return;
+    discard_ = Discard::kNone;
+    pending_.clear();
+    return;
+  }
+  if (pending_.empty() || now < pending_since_ + kSequenceTimeout) return;
+  settle_incomplete(out);
+}
+
+void KeyDecoder::finish(std::vector<KeyEvent>& out) {
+  if (discard_ != Discard::kNone) {
+    discard_ = Discard::kNone;
+    pending_.clear();
+  }
+  if (!pending_.empty()) settle_incomplete(out);
+}
+
+std::optional<KeyDecoder::TimePoint> KeyDecoder::deadline() const {
+  if (discard_ != Discard::kNone) return discard_since_ + kSequenceTimeout;
+  if (!pending_.empty()) return pending_since_ + kSequenceTimeout;
+  return std::nullopt;
+}
+
+std::size_t KeyDecoder::decode(std::vector<KeyEvent>& out) {
+  std::size_t taken = 0;
+  while (taken < pending_.size()) {
+    const std::string_view rest = std::string_view(pending_).substr(taken);
+    if (discard_ != Discard::kNone) {
+      bool waiting = false;
+      taken += skip_discarded(rest, waiting);
+      if (waiting) break;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(rest[0]);
+    if (b == kEsc) {
+      SequenceMatch m = match_escape_sequence(rest);
+      if (m.kind == SequenceMatchKind::kPartial) {
+        if (rest.size() <= kMaxSequenceLength) break;
+        // Too long to be a key: dropped with whatever of it is still to come.
+        const std::size_t introducer = rest.find_first_not_of(kEsc);
+        const char kind = introducer == std::string_view::npos ? '[' : rest[introducer];
+        discard_ = kind == '[' || kind == 'O' ? Discard::kControlSequence : Discard::kString;
+        taken = pending_.size();
+        break;
+      }
+      for (const KeyEvent& k : m.keys) out.push_back(k);
+      taken += m.length;
+    } else if (b < 0x80) {
+      append_plain_key(b, 0, out);
+      ++taken;
+    } else {
+      const Utf8Step step = decode_utf8(rest);
+      if (step.kind == Utf8Kind::kPartial) break;
+      append_character_keys(step.code_point, 0, out);
+      taken += step.length;
+    }
+  }
+  return taken;
+}
+
+std::size_t KeyDecoder::skip_discarded(std::string_view rest, bool& waiting) {
+  const auto b = static_cast<unsigned char>(rest[0]);
+  if (discard_ == Discard::kControlSequence) {
+    if (is_control_sequence_byte(b)) return 1;
+    discard_ = Discard::kNone;
+    return is_final_byte(b) ? 1 : 0;
+  }
+  // A string runs to BEL or ST (ESC \).
+  if (b == '\a') {
+    discard_ = Discard::kNone;
+    return 1;
+  }
+  if (b != kEsc) return 1;
+  if (rest.size() == 1) {
+    waiting = true;
+    return 0;
+  }
+  discard_ = Discard::kNone;
+  return rest[1] == '\\' ? 2 : 0;
+}
+
+void KeyDecoder::settle_incomplete(std::vector<KeyEvent>& out) {
+  const std::string_view p = pending_;
+  if (p[0] != kEsc) {
+    // The start of a UTF-8 character whose rest never came.
+    append_character_keys(kReplacementCharacter, 0, out);
+  } else if (p.size() == 1) {
+    out.push_back(key_event(pc_key::kEscape, 0));
+  } else if (static_cast<unsigned char>(p[1]) >= 0x80) {
+    append_character_keys(kReplacementCharacter, kLeftAltPressed, out);
+  } else if (p.size() == 2) {
+    // ESC and one more byte that could have begun a sequence (ESC [, ESC O,
+    // ESC ESC, ...): Alt with that key.
+    append_plain_key(static_cast<unsigned char>(p[1]), kLeftAltPressed, out);
+  }
+  // Anything longer is a sequence cut short: dropped whole.
+  pending_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The escape sequences terminals send for keys, and the matcher that names the
+// key behind the bytes at the start of the input. The forms of xterm, VT220,
+// rxvt, the Linux console, the application cursor and keypad modes (SS3), the
+// modifier parameters (CSI 1;5D), xterm's modifyOtherKeys and the kitty
+// keyboard protocol (CSI ... u, with key releases) are all read at all times,
+// whatever the terminal was asked for; Alt comes as an ESC before a key.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/console_types.h"
+#include "platform/pc_keys.h"
+
+namespace platform {
+
+enum class SequenceMatchKind {
+  kFound,     // `length` bytes are one key; its events are in `keys`
+  kNotFound,  // `length` bytes are a sequence of no key we know, or a broken
+              // one: they are dropped whole
+  kPartial,   // the bytes so far may still become a sequence
+};
+
+struct SequenceMatch {
+  SequenceMatchKind kind = SequenceMatchKind::kPartial;
+  std::size_t length = 0;
+  std::vector<KeyEvent> keys;
+};
+
+// Matches the sequence at the start of `bytes`, which begins with ESC.
+SequenceMatch match_escape_sequence(std::string_view bytes);
+
+// The event of `key` typed with `modifiers` held: the enhanced bit where the
+// key has it; Alt only for a key with a place on the keyboard (a character
+// that no key types cannot take part in an Alt combination).
+KeyEvent key_event(const PcKey& key, std::uint32_t modifiers, bool key_down = true);
+
+// The events of an ordinary character (not a control code) typed at the
+// terminal: one per UTF-16 unit.
+void append_character_keys(char32_t c, std::uint32_t modifiers, std::vector<KeyEvent>& out);
+
+}  // namespace platform

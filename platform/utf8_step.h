@@ -1,0 +1,40 @@
+// One step of UTF-8 decoding over bytes that may still be arriving.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+enum class Utf8Kind {
+  kComplete,  // a character; `length` bytes
+  kPartial,   // the bytes so far begin a character that has not fully arrived
+  kInvalid,   // `length` bytes that can never begin a character: one U+FFFD
+};
+
+struct Utf8Step {
+  Utf8Kind kind;
+  std::size_t length;
+  char32_t code_point;  // U+FFFD for kInvalid
+};
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Decodes the character at the start of `bytes` (not empty). Overlong forms,
+// surrogates and values beyond U+10FFFF are invalid; an invalid sequence is
+// cut at the first byte that does not fit, so that byte starts the next step.
+Utf8Step decode_utf8(std::string_view bytes);
+
+// Appends `c` as one or two UTF-16 units (two beyond U+FFFF).
+template <typename Sink>
+void for_each_utf16_unit(char32_t c, Sink&& sink) {
+  if (c < 0x10000) {
+    sink(static_cast<char16_t>(c));
+  } else {
+    const char32_t v = c - 0x10000;
+    sink(static_cast<char16_t>(0xD800 + (v >> 10)));
+    sink(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+  }
+}
+
+}  // namespace platform
