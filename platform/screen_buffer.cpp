@@ -8,8 +8,8 @@ ScreenBuffer::ScreenBuffer(Coord size, std::uint16_t attributes)
     : size_{std::max<std::int16_t>(size.x, 1), std::max<std::int16_t>(size.y, 1)},
       cells_(static_cast<std::size_t>(size_.x) * size_.y, CharInfo{u' ', attributes}),
       attributes_(attributes),
-      window_{0, 0, static_cast<std::int16_t>(size_.x - 1),
-              static_cast<std::int16_t>(size_.y - 1)} {}
+      window_{0, 0, static_cast<std::int16_t>(size_.x - 1), static_cast<std::int16_t>(size_.y - 1)},
+      damage_(static_cast<std::size_t>(size_.y)) {}
 
 ScreenBufferInfo ScreenBuffer::info() const {
   ScreenBufferInfo result;
@@ -38,6 +38,7 @@ std::uint32_t ScreenBuffer::fill_attribute(std::uint16_t attribute, std::uint32_
   const std::uint32_t n = cells_from(from, count);
   const std::size_t first = n ? index(from.x, from.y) : 0;
   for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].attributes = attribute;
+  mark_damaged(first, n);
   return n;
 }
 
@@ -45,6 +46,7 @@ std::uint32_t ScreenBuffer::fill_character(char16_t character, std::uint32_t cou
   const std::uint32_t n = cells_from(from, count);
   const std::size_t first = n ? index(from.x, from.y) : 0;
   for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].character = character;
+  mark_damaged(first, n);
   return n;
 }
 
@@ -53,6 +55,7 @@ std::uint32_t ScreenBuffer::write_characters(const char16_t* text, std::uint32_t
   const std::uint32_t n = cells_from(from, count);
   const std::size_t first = n ? index(from.x, from.y) : 0;
   for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].character = text[k];
+  mark_damaged(first, n);
   return n;
 }
 
@@ -61,6 +64,7 @@ std::uint32_t ScreenBuffer::write_attributes(const std::uint16_t* attributes, st
   const std::uint32_t n = cells_from(from, count);
   const std::size_t first = n ? index(from.x, from.y) : 0;
   for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].attributes = attributes[k];
+  mark_damaged(first, n);
   return n;
 }
 
@@ -112,7 +116,17 @@ bool ScreenBuffer::scroll(SmallRect source, const SmallRect* clip, Coord destina
             moved[static_cast<std::size_t>(y - src.top) * width + (x - src.left)];
     }
 
-  if (whole_buffer_up && fill.character == u' ') pending_scrolls_ += -dy;
+  if (whole_buffer_up && fill.character == u' ') {
+    // A renderer replays this as line feeds: the rows keep their damage.
+    pending_scrolls_ += -dy;
+    shift_damage_up(-dy);
+  } else {
+    const int left = std::max<int>(std::min<int>(src.left, src.left + dx), limit.left);
+    const int right = std::min<int>(std::max<int>(src.right, src.right + dx), limit.right);
+    const int top = std::max<int>(std::min<int>(src.top, src.top + dy), limit.top);
+    const int bottom = std::min<int>(std::max<int>(src.bottom, src.bottom + dy), limit.bottom);
+    for (int y = top; y <= bottom; ++y) mark_damaged(left, y, right - left + 1);
+  }
   return true;
 }
 
@@ -142,6 +156,43 @@ void ScreenBuffer::scroll_whole_buffer_up() {
   std::copy(cells_.begin() + size_.x, cells_.end(), cells_.begin());
   std::fill(cells_.end() - size_.x, cells_.end(), CharInfo{u' ', attributes_});
   ++pending_scrolls_;
+  shift_damage_up(1);
+}
+
+void ScreenBuffer::mark_damaged(int x, int y, int count) {
+  if (count <= 0) return;
+  DamagedSpan& span = damage_[static_cast<std::size_t>(y)];
+  const auto last = static_cast<std::int16_t>(x + count - 1);
+  if (span.empty()) {
+    span = DamagedSpan{static_cast<std::int16_t>(x), last};
+  } else {
+    span.first = std::min<std::int16_t>(span.first, static_cast<std::int16_t>(x));
+    span.last = std::max(span.last, last);
+  }
+}
+
+void ScreenBuffer::mark_damaged(std::size_t first, std::uint32_t count) {
+  while (count > 0) {
+    const int y = static_cast<int>(first / size_.x);
+    const int x = static_cast<int>(first % size_.x);
+    const std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(size_.x - x));
+    mark_damaged(x, y, static_cast<int>(n));
+    first += n;
+    count -= n;
+  }
+}
+
+// The rows uncovered at the bottom hold the fill, which the device's line
+// feeds may not have given them.
+void ScreenBuffer::shift_damage_up(int rows) {
+  const int n = std::min<int>(rows, size_.y);
+  std::move(damage_.begin() + n, damage_.end(), damage_.begin());
+  for (int y = size_.y - n; y < size_.y; ++y)
+    damage_[static_cast<std::size_t>(y)] = DamagedSpan{0, static_cast<std::int16_t>(size_.x - 1)};
+}
+
+void ScreenBuffer::clear_damage() {
+  std::fill(damage_.begin(), damage_.end(), DamagedSpan{});
 }
 
 void ScreenBuffer::write_text(const char16_t* text, std::uint32_t count) {
@@ -165,6 +216,7 @@ void ScreenBuffer::write_text(const char16_t* text, std::uint32_t count) {
         break;
       default:
         cells_[index(cursor_.x, cursor_.y)] = CharInfo{c, attributes_};
+        mark_damaged(cursor_.x, cursor_.y, 1);
         ++cursor_.x;
         break;
     }

@@ -60,10 +60,27 @@ class ScreenBuffer {
   // line feeds, so that the rows go where the terminal keeps scrolled rows.
   int take_pending_scrolls();
 
+  // The columns of one row stored into since the last clear_damage(); empty
+  // when first > last. A store counts even when it leaves a cell as it was,
+  // since the device may show something else there (clearing a fresh buffer
+  // changes no cell of the model but must reach the screen). Whole-buffer
+  // scrolls carry the spans along with their rows, as a renderer's replayed
+  // line feeds carry the device's rows.
+  struct DamagedSpan {
+    std::int16_t first = 0;
+    std::int16_t last = -1;
+    bool empty() const { return first > last; }
+  };
+  const DamagedSpan& damage(int y) const { return damage_[static_cast<std::size_t>(y)]; }
+  void clear_damage();
+
  private:
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * size_.x + x; }
   std::uint32_t cells_from(Coord from, std::uint32_t count) const;
   void scroll_whole_buffer_up();
+  void mark_damaged(int x, int y, int count);
+  void mark_damaged(std::size_t first, std::uint32_t count);
+  void shift_damage_up(int rows);
 
   Coord size_;
   std::vector<CharInfo> cells_;
@@ -71,6 +88,7 @@ class ScreenBuffer {
   std::uint16_t attributes_;
   SmallRect window_;
   int pending_scrolls_ = 0;
+  std::vector<DamagedSpan> damage_;
 };
 
 }  // namespace platform

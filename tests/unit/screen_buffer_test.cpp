@@ -77,3 +77,46 @@ TEST(ScreenBuffer, ReadCopiesARegionIntoTheCallersGrid) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string damaged_columns(const ScreenBuffer& s, int y) {
+  const ScreenBuffer::DamagedSpan& span = s.damage(y);
+  return span.empty() ? "-" : std::to_string(span.first) + ".." + std::to_string(span.last);
+}
+
+TEST(ScreenBuffer, StoresAreDamageEvenWhenTheyChangeNothing) {
+  ScreenBuffer s({5, 3}, 0x07);
+  EXPECT_EQ(damaged_columns(s, 0), "-");
+  s.fill_character(u' ', 7, {3, 0});  // blanks over blanks, across the row end
+  const std::uint16_t attribute = 0x07;
+  s.write_attributes(&attribute, 1, {1, 2});  // the attribute the cell had
+  EXPECT_EQ(damaged_columns(s, 0), "3..4");
+  EXPECT_EQ(damaged_columns(s, 1), "0..4");
+  EXPECT_EQ(damaged_columns(s, 2), "1..1");
+  s.clear_damage();
+  EXPECT_EQ(damaged_columns(s, 1), "-");
+}
+
+TEST(ScreenBuffer, DamageMovesWithTheRowsOfAWholeBufferScroll) {
+  ScreenBuffer s({4, 3}, 0x07);
+  s.set_cursor({0, 2});
+  const std::u16string text = u"ab\r\n";
+  s.write_text(text.data(), static_cast<std::uint32_t>(text.size()));
+  EXPECT_EQ(s.take_pending_scrolls(), 1);
+  EXPECT_EQ(damaged_columns(s, 1), "0..1");  // "ab", one row up
+  EXPECT_EQ(damaged_columns(s, 2), "0..3");  // the new blank row
+  EXPECT_EQ(damaged_columns(s, 0), "-");
+}
+
+TEST(ScreenBuffer, APartialScrollDamagesWhatItMovesAndUncovers) {
+  ScreenBuffer s({6, 4}, 0x07);
+  const SmallRect source{1, 2, 3, 3};
+  ASSERT_TRUE(s.scroll(source, nullptr, {1, 1}, CharInfo{u' ', 0x07}));
+  EXPECT_EQ(s.take_pending_scrolls(), 0);
+  EXPECT_EQ(damaged_columns(s, 0), "-");
+  EXPECT_EQ(damaged_columns(s, 1), "1..3");
+  EXPECT_EQ(damaged_columns(s, 3), "1..3");
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// Where the terminal's cursor stands at start-up: the terminal is asked with
+// ESC [ 6 n and answers ESC [ row ; column R on its input, among whatever keys
+// are typed meanwhile. Those keys are kept for the key decoder.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console_types.h"
+
+namespace platform {
+
+inline constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
+
+struct CursorReportScan {
+  enum Result { kNone, kPartial, kFound };
+  Result result = kNone;
+  // kFound: the report is bytes [begin, end); the cell it names, 0-based.
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  Coord position;
+};
+
+// Looks for the first complete report in `bytes`; kPartial when there is
+// none but the bytes end with the beginning of one.
+CursorReportScan find_cursor_report(std::string_view bytes);
+
+struct CursorAnswer {
+  std::optional<Coord> position;  // 0-based; empty when no answer came in time
+  std::string other_bytes;        // everything else that arrived, in order
+};
+
+// Writes `before` and the query to `out_fd` in one write and reads `in_fd`
+// (a terminal in raw mode) until the answer comes or `timeout_ms` pass.
+CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before, int timeout_ms);
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+// The process's console, as an operating system hands a console program its
+// console window.
+//
+// Standard output on a terminal: that terminal is the console. The window is
+// the terminal's size at start-up and stays so; the buffer is the window; the
+// attribute 0x07 stands for the terminal's own colours; the cursor starts
+// where the terminal says its cursor is (bottom-left when it does not say).
+// Changes are drawn on the main screen by a TerminalRenderer, one write per
+// flush; keys come from the terminal in raw mode.
+//
+// Standard output elsewhere (a file, a pipe): there is no console window.
+// Output calls on the standard handles fail as on a handle that is no console,
+// so the console layer finds a window of one cell and its text is lost. A
+// console is still made, for the keys (a terminal on standard input, in raw
+// mode, or the bytes of a pipe or file) and for the console device that the
+// screen hand-off reads; nothing is sent to any terminal then, since the one
+// on standard input, if any, is not where the program's output goes.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/console_api.h"
+#include "platform/cursor_query.h"
+#include "platform/process_console.h"
+#include "platform/terminal_input.h"
+#include "platform/terminal_renderer.h"
+#include "platform/tty_mode.h"
+
+namespace platform {
+namespace {
+
+constexpr Coord kFallbackSize{80, 25};
+// Larger is no terminal but a broken answer; it would only cost memory.
+constexpr int kMaxSide = 1000;
+constexpr std::uint16_t kStartAttributes = 0x07;
+// A terminal answers within a few milliseconds; one that has not answered by
+// then is taken for one that never will.
+constexpr int kCursorAnswerTimeoutMs = 200;
+
+bool same_terminal(int a, int b) {
+  struct stat sa;
+  struct stat sb;
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+Coord terminal_size(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
+  return Coord{static_cast<std::int16_t>(std::min<int>(ws.ws_col, kMaxSide)),
+               static_cast<std::int16_t>(std::min<int>(ws.ws_row, kMaxSide))};
+}
+
+bool inside(Coord c, Coord size) {
+  return c.x >= 0 && c.y >= 0 && c.x < size.x && c.y < size.y;
+}
+
+// One frame, one write; a short write (a signal, a full pty) goes on with the
+// rest.
+void write_to_terminal(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;
+    }
+  }
+}
+
+std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) {
+  if (isatty(STDIN_FILENO)) return make_terminal_input(STDIN_FILENO, std::move(already_read));
+  return make_stream_input(STDIN_FILENO);
+}
+
+// The console lives until the process ends; nothing ever destroys it, so no
+// exit path can find it gone.
+void open_terminal_console() {
+  constexpr int tty = STDOUT_FILENO;
+  const bool keys_from_console = same_terminal(STDIN_FILENO, tty);
+  const Coord size = terminal_size(tty);
+
+  // Raw before the query: the answer must neither wait for Enter nor be echoed.
+  enter_raw_mode(tty);
+  if (!keys_from_console) enter_raw_mode(STDIN_FILENO);
+  std::string leave = "\x1b[0m\x1b[?7h";
+  leave += keyboard_protocol_leave();
+  set_leave_sequence(tty, leave);
+  restore_tty_modes_on_exit();
+
+  CursorAnswer answer;
+  if (keys_from_console)
+    answer =
+        ask_cursor_position(STDIN_FILENO, tty, keyboard_protocol_enter(), kCursorAnswerTimeoutMs);
+  else
+    write_to_terminal(tty, keyboard_protocol_enter());
+
+  termios mode{};
+  const bool line_feed_returns =
+      tcgetattr(tty, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR);
+
+  std::optional<Coord> known_cursor;
+  if (answer.position && inside(*answer.position, size)) known_cursor = answer.position;
+  // Without an answer the cursor is most likely below everything shown so far.
+  const Coord cursor = known_cursor.value_or(Coord{0, static_cast<std::int16_t>(size.y - 1)});
+
+  auto* console = new Console(size, cursor, kStartAttributes);
+  console->set_renderer(std::make_unique<TerminalRenderer>(
+      size, known_cursor, line_feed_returns,
+      [](std::string_view frame) { write_to_terminal(tty, frame); }));
+  console->set_input(keys_from_standard_input(std::move(answer.other_bytes)));
+  attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
+}
+
+void open_console_without_window() {
+  const bool keys_from_terminal = isatty(STDIN_FILENO);
+  if (keys_from_terminal) {
+    enter_raw_mode(STDIN_FILENO);
+    restore_tty_modes_on_exit();
+  }
+  const Coord size = keys_from_terminal      ? terminal_size(STDIN_FILENO)
+                     : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
+                                             : kFallbackSize;
+  auto* console = new Console(size, Coord{0, 0}, kStartAttributes);
+  console->set_input(keys_from_standard_input({}));
+  attach_console(console, {true, false, false});
+}
+
+}  // namespace
+
+void open_process_console() {
+  if (isatty(STDOUT_FILENO))
+    open_terminal_console();
+  else
+    open_console_without_window();
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+// A program run under a pseudo-terminal whose screen is kept by a real
+// terminal emulator (libvterm), so that tests read back what a person would
+// see: the rows, the cursor, the colours of a cell, the rows scrolled off the
+// top, and afterwards the exit code and the tty mode.
+//
+//   PtySession s({.program = SECTORSUM_EXE});
+//   ASSERT_TRUE(s.wait_for_text("koli4estvo"));
+//   s.send("3\r");
+//   ASSERT_TRUE(s.wait_exit());
+//   EXPECT_EQ(s.exit_code(), 0);
+//   EXPECT_TRUE(s.termios_restored());
+//
+// The emulator answers the program's queries (the cursor-position query
+// among them) through the pty, as a terminal does. Everything runs on the
+// caller's thread: the screen moves on only inside send() and the waits.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/vterm_screen.h"
+
+namespace testing_support {
+
+struct PtyOptions {
+  // Every member has an initializer, so that a test names only what it needs.
+  std::string program{};
+  std::vector<std::string> args{};
+  std::vector<std::string> env{};  // "NAME=value", added to the test's environment
+  int rows = 25;
+  int cols = 80;
+  // Bytes the emulator shows before the program starts, as the output of
+  // earlier commands (they also place the cursor).
+  std::string earlier_output{};
+  // False: the emulator's answers are dropped, as by a terminal that does not
+  // answer queries.
+  bool answer_queries = true;
+  // Keys typed just before the emulator's first answer reaches the program.
+  std::string keys_before_answer{};
+  // Non-empty: standard input comes from, or standard output goes to, this
+  // file instead of the terminal.
+  std::string stdin_file{};
+  std::string stdout_file{};
+};
+
+class PtySession {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+
+  explicit PtySession(PtyOptions options);
+  ~PtySession();  // a program still running is killed
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Bytes typed at the terminal.
+  void send(std::string_view bytes);
+  // Sends a signal to the program.
+  void signal(int signal_number);
+
+  // Each wait returns true as soon as its condition holds, false at the
+  // timeout.
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Until `text` stands on the cursor's row just before the cursor, as a
+  // prompt waiting for its answer does.
+  bool wait_for_prompt(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_exit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Until the tty has left line editing: from then on typed keys reach the
+  // program as they are.
+  bool wait_for_raw_mode(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Reads what the program has sent until nothing comes for `quiet`.
+  void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+
+  // The terminal's screen (see VtermScreen), and the most used parts of it.
+  const VtermScreen& screen() const { return screen_; }
+  std::vector<std::string> rows() const { return screen_.rows(); }
+  std::string row(int y) const { return screen_.row(y); }
+  const std::vector<std::string>& scrollback() const { return screen_.scrollback(); }
+  ScreenPos cursor() const { return screen_.cursor(); }
+  CellColours colours(int row, int col) const { return screen_.colours(row, col); }
+
+  bool exited() const { return exited_; }
+  // Exit code after a normal end, -1 otherwise.
+  int exit_code() const;
+  // The signal that ended the program, 0 otherwise.
+  int exit_signal() const;
+  pid_t pid() const { return pid_; }
+
+  // Everything the program wrote to the terminal.
+  const std::string& output() const { return output_; }
+
+  // The tty mode as the pty master reports it (the slave's settings).
+  termios termios_now() const;
+  const termios& termios_before() const { return before_; }
+  // The mode now equals the mode before the program started (the flags and
+  // the control characters).
+  bool termios_restored() const;
+
+  // When the program was started.
+  Clock::time_point started_at() const { return started_; }
+
+ private:
+  void answer(std::string_view bytes);
+  bool pump(std::chrono::milliseconds wait);
+  void reap(bool block);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  bool answer_queries_;
+  std::string keys_before_answer_;
+  termios before_{};
+  VtermScreen screen_;
+  std::string output_;
+  Clock::time_point started_;
+};
+
+// Whether two tty modes agree in their flags and control characters.
+bool same_termios(const termios& a, const termios& b);
+
+}  // namespace testing_support
