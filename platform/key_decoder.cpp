@@ -30,12 +30,20 @@ void append_plain_key(unsigned char b, std::uint32_t modifiers, std::vector<KeyE
 void KeyDecoder::feed(std::string_view bytes, TimePoint now, std::vector<KeyEvent>& out) {
   if (const auto d = deadline(); d && *d < now) advance(now, out);
   const std::size_t carried = pending_.size();
+  const bool was_discarding = discard_ != Discard::kNone;
+  const TimePoint carried_since = was_discarding ? discard_since_ : pending_since_;
   pending_.append(bytes);
   const std::size_t taken = decode(out);
   pending_.erase(0, taken);
-  if (discard_ != Discard::kNone) discard_since_ = now;
-  // The wait of an incomplete sequence runs from its first byte.
-  if (!pending_.empty() && taken >= carried) pending_since_ = now;
+  if (discard_ != Discard::kNone) {
+    discard_since_ = now;
+  } else if (!pending_.empty()) {
+    // The wait of an incomplete sequence runs from its first byte. A sequence
+    // that begins among carried bytes began when they came: an ESC held back
+    // by a discarded string came with the read that started the discard's
+    // current wait.
+    pending_since_ = taken >= carried ? now : carried_since;
+  }
 }
 
 void KeyDecoder::advance(TimePoint now, std::vector<KeyEvent>& out) {

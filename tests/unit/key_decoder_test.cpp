@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -402,6 +403,47 @@ TEST(KeyDecoder, AnOverlongSequenceIsDroppedEvenWhenItsEndComesInALaterRead) {
   d.feed("\x1b[" + std::string(200, '1'), t0, out);
   d.feed(std::string(200, ';') + "~z", t0 + 10ms, out);
   EXPECT_EQ(out, (std::vector<KeyEvent>{down('Z', 0x2C, 'z')}));
+}
+
+// Reads cut as the fuzz target cuts them: a control byte gives the length
+// (low 5 bits) and the pause before the read (high 3 bits, 10 ms steps).
+void feed_in_timed_reads(KeyDecoder& d, const std::string& data, std::vector<KeyEvent>& out) {
+  auto now = t0;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    const auto control = static_cast<unsigned char>(data[i++]);
+    const std::size_t length = std::min<std::size_t>(control & 0x1F, data.size() - i);
+    now += std::chrono::milliseconds(10 * (control >> 5));
+    d.advance(now, out);
+    d.feed(data.substr(i, length), now, out);
+    i += length;
+    const auto deadline = d.deadline();
+    ASSERT_FALSE(deadline && *deadline < now) << "a wait that ended before the read at " << i;
+  }
+}
+
+std::string from_hex(const std::string& hex) {
+  std::string out;
+  for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+  return out;
+}
+
+TEST(KeyDecoder, NoWaitEverEndsBeforeTheReadThatIsBeingDecoded) {
+  // Found by the fuzz target: an ESC held back while a discarded sequence
+  // waited for its end began a new sequence whose wait was counted from long
+  // before.
+  const std::string found = from_hex(
+      "005b383b333737364038381b370000000009000000000000000000000000854300000043"
+      "431b500000151515151515151515152d0015151515151515151515151515151515151515"
+      "151515151515151515151515151515151515151515151515151515191515151115151515"
+      "151515151515151515151515ff7d15151515151531241515151515151515151515151515"
+      "151515151515151515151515151515151515151515151515151515151515151515151515"
+      "151515151515151515151515151515151515151b20000080431b5b357e43431b5000fa43"
+      "4300000000004034901b50");
+  KeyDecoder d;
+  std::vector<KeyEvent> out;
+  feed_in_timed_reads(d, found, out);
 }
 
 // --- Pipes and files.
