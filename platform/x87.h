@@ -28,6 +28,11 @@ inline void x87_clear_extended(long double* target) {
   asm volatile("fldz\n\tfstpt %0" : "=m"(*target) : : "st");
 }
 
+// fldz/fstpl: clears a double.
+inline void x87_clear_double(double* target) {
+  asm volatile("fldz\n\tfstpl %0" : "=m"(*target) : : "st");
+}
+
 // fldl/faddl/fstpl: target := target + addend, added in extended precision and
 // rounded to a double on the store.
 inline void x87_add_into_double(double* target, const double* addend) {
