@@ -2,6 +2,7 @@
 
 #include "platform/process_console.h"
 #include "runtime/error_state.h"
+#include "runtime/faults.h"
 #include "runtime/fpu.h"
 #include "runtime/stop.h"
 
@@ -9,6 +10,8 @@ namespace runtime {
 
 __attribute__((noinline)) void EXE_ENTRY(MainBlock main_block) {
   platform::open_process_console();
+  install_fault_handler();
+  set_final_exit_hook(remove_fault_handler);
   SYSRESETFPU();
   STACKTOP = __builtin_frame_address(0);
   // The main block is called with a nil frame link, so that the caller walk of

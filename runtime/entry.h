@@ -5,8 +5,9 @@ namespace runtime {
 
 using MainBlock = void (*)();
 
-// Sets the process up (console, floating-point mode), records the stack top
-// and runs the main block, which ends the run through DO_EXIT.
+// Sets the process up (console, fault handler, floating-point mode), records
+// the stack top and runs the main block, which ends the run through DO_EXIT.
+// The fault handler goes again at the final exit.
 [[noreturn]] void EXE_ENTRY(MainBlock main_block);
 
 }  // namespace runtime

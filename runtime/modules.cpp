@@ -13,6 +13,7 @@
 #include "runtime/error_state.h"
 #include "runtime/fpu.h"
 #include "runtime/screen_handoff.h"
+#include "runtime/stab_backtrace.h"
 
 namespace runtime {
 namespace {
@@ -29,10 +30,6 @@ void core_initialization() {
 
 void core_finalization() {
   release_screen_capture();
-}
-
-void backtrace_initialization() {
-  BACKTRACESTRFUNC = SYSBACKTRACESTR;
 }
 
 // The program has no resource strings; the tables have nothing to reset or
@@ -68,7 +65,7 @@ InitFinalTable INITFINAL = {
     0,
     {
         {core_initialization, core_finalization},
-        {backtrace_initialization, nullptr},
+        {stabs_initialization, stabs_finalization},
         {resource_strings_initialization, resource_strings_finalization},
         {console_initialization, nullptr},
     },

@@ -1,0 +1,29 @@
+// The same failure as backtrace_report's "io", in an executable built without
+// the stabs tables: every back-trace line of its report is plain.
+#include "console/io_result.h"
+#include "runtime/checks.h"
+#include "runtime/entry.h"
+#include "runtime/modules.h"
+#include "runtime/stop.h"
+#include "tests/support/screen_dump.h"
+
+namespace {
+
+void FAILINGCHECK() {
+  runtime::STACKCHECK(64);
+  console::INOUTRES = 106;
+  runtime::IOCHECK();
+}
+
+void main_block() {
+  runtime::INITIALIZEUNITS();
+  FAILINGCHECK();
+  runtime::DO_EXIT();
+}
+
+}  // namespace
+
+int main() {
+  testing_support::install_screen_dump();
+  runtime::EXE_ENTRY(main_block);
+}

@@ -1,0 +1,28 @@
+// An integer division by zero: run-time error 200 at the dividing
+// instruction, with the caller of the faulting procedure as the first caller.
+#include "runtime/checks.h"
+#include "runtime/entry.h"
+#include "tests/programs/fault_program.h"
+
+namespace {
+
+volatile int g_dividend = 100;
+volatile int g_divisor = 0;
+volatile int g_quotient = 0;
+
+void divide_by_zero() {
+  runtime::STACKCHECK(32);
+  FAULT_PROGRAM_MARK(fault_begins);
+  g_quotient = g_dividend / g_divisor;
+  FAULT_PROGRAM_MARK(fault_ends);
+}
+
+void block() {
+  fault_program::run_faulting_procedure(divide_by_zero);
+}
+
+}  // namespace
+
+int main() {
+  runtime::EXE_ENTRY(block);
+}

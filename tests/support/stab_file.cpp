@@ -1,0 +1,127 @@
+#include "tests/support/stab_file.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "console/io_result.h"
+#include "runtime/error_state.h"
+#include "runtime/stab_backtrace.h"
+
+namespace testing_support {
+namespace {
+
+void put(std::string& out, std::uint64_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
+}
+
+struct Placed {
+  std::uint32_t name;
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint32_t type;
+};
+
+}  // namespace
+
+void write_elf_file(const std::string& path, const std::vector<ElfSection>& sections,
+                    bool headers_first) {
+  std::vector<ElfSection> all = sections;
+  std::string names(1, '\0');
+  std::vector<std::uint32_t> name_positions;
+  for (const ElfSection& s : all) {
+    name_positions.push_back(static_cast<std::uint32_t>(names.size()));
+    names += s.name;
+    names.push_back('\0');
+  }
+  const auto shstrtab_name = static_cast<std::uint32_t>(names.size());
+  names += ".shstrtab";
+  names.push_back('\0');
+
+  const std::uint64_t count = all.size() + 2;  // the null section and .shstrtab
+  const std::uint64_t headers_size = count * 64;
+  std::uint64_t offset = 64 + (headers_first ? headers_size : 0);
+  std::vector<Placed> placed;
+  placed.push_back({shstrtab_name, offset, names.size(), 3});
+  offset += names.size();
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const std::uint64_t size = all[k].claimed_size ? all[k].claimed_size : all[k].bytes.size();
+    placed.push_back({name_positions[k], offset, size, all[k].type});
+    offset += all[k].bytes.size();
+  }
+  const std::uint64_t headers_at = headers_first ? 64 : offset;
+
+  std::string file;
+  file +=
+      "\x7f"
+      "ELF";
+  file.push_back(2);  // 64-bit
+  file.push_back(1);  // little-endian
+  file.push_back(1);  // version
+  file.append(9, '\0');
+  put(file, 2, 2);   // ET_EXEC
+  put(file, 62, 2);  // x86-64
+  put(file, 1, 4);   // version
+  put(file, 0, 8);   // entry
+  put(file, 0, 8);   // program headers
+  put(file, headers_at, 8);
+  put(file, 0, 4);      // flags
+  put(file, 64, 2);     // header size
+  put(file, 56, 2);     // program header size
+  put(file, 0, 2);      // program headers
+  put(file, 64, 2);     // section header size
+  put(file, count, 2);  // sections
+  put(file, 1, 2);      // .shstrtab is section 1
+
+  std::string headers(64, '\0');  // the null section
+  for (const Placed& p : placed) {
+    put(headers, p.name, 4);
+    put(headers, p.type, 4);
+    put(headers, 0, 8);  // flags
+    put(headers, 0, 8);  // address
+    put(headers, p.offset, 8);
+    put(headers, p.size, 8);
+    put(headers, 0, 4);  // link
+    put(headers, 0, 4);  // info
+    put(headers, 1, 8);  // alignment
+    put(headers, 0, 8);  // entry size
+  }
+  if (headers_first) file += headers;
+  file += names;
+  for (const ElfSection& s : all) file += s.bytes;
+  if (!headers_first) file += headers;
+
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::int32_t StabStrings::add(std::string_view text) {
+  const auto position = static_cast<std::int32_t>(bytes_.size());
+  bytes_ += text;
+  bytes_.push_back('\0');
+  return position;
+}
+
+std::string stab_bytes(const std::vector<stabgen::Record>& records) {
+  stabgen::StabTable table;
+  table.records = records;
+  return stabgen::record_bytes(table);
+}
+
+std::string temporary_directory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/sectorsum-stabs-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+void reset_stabs_module(const std::string& executable) {
+  if (runtime::OPENED) runtime::CLOSESTABS();
+  console::INOUTRES = 0;
+  runtime::EXECUTABLEPATH = console::ShortString(executable);
+  runtime::stabs_initialization();
+}
+
+}  // namespace testing_support

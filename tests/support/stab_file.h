@@ -1,0 +1,48 @@
+// Small ELF files holding hand-built stabs tables, for the back-trace tests:
+// an ELF64 header, the sections' bytes and their section headers (with the
+// section-name table), nothing else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/stabgen/stab_table.h"
+
+namespace testing_support {
+
+struct ElfSection {
+  std::string name;
+  std::string bytes;
+  // The size written into the section header; 0: the size of `bytes`.
+  std::uint64_t claimed_size = 0;
+  std::uint32_t type = 1;  // SHT_PROGBITS
+};
+
+// The sections' bytes follow the header, the section headers come last, or,
+// with `headers_first`, right after the ELF header, so that the last section's
+// bytes end the file.
+void write_elf_file(const std::string& path, const std::vector<ElfSection>& sections,
+                    bool headers_first = false);
+
+// A string table that hands out positions: the empty string is at 0.
+class StabStrings {
+ public:
+  StabStrings() : bytes_(1, '\0') {}
+  std::int32_t add(std::string_view text);
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+std::string stab_bytes(const std::vector<stabgen::Record>& records);
+
+// A fresh directory for the files of one test process.
+std::string temporary_directory();
+
+// The back-trace module as at start-up: closed, its hook installed.
+void reset_stabs_module(const std::string& executable);
+
+}  // namespace testing_support

@@ -1,0 +1,74 @@
+#include "runtime/fault_numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using runtime::FaultFacts;
+
+struct Row {
+  const char* name;
+  int signal;
+  int code;
+  FaultFacts facts;
+  bool dismissed;
+  int number;
+  bool reset_fpu;
+};
+
+constexpr FaultFacts kNothing{};
+constexpr FaultFacts kStackOverflow{true, false, false};
+constexpr FaultFacts kPrefetch{false, true, false};
+constexpr FaultFacts kPrivileged{false, false, true};
+
+const Row kRows[] = {
+    {"access to an unmapped page", SIGSEGV, SEGV_MAPERR, kNothing, false, 216, true},
+    {"write to a read-only page", SIGSEGV, SEGV_ACCERR, kNothing, false, 216, true},
+    {"general protection", SIGSEGV, SI_KERNEL, kNothing, false, 216, true},
+    {"prefetch of an unmapped page", SIGSEGV, SEGV_MAPERR, kPrefetch, true, 0, false},
+    {"prefetch with a protection fault", SIGSEGV, SEGV_ACCERR, kPrefetch, true, 0, false},
+    {"stack overflow", SIGSEGV, SEGV_MAPERR, kStackOverflow, false, 202, false},
+    {"privileged instruction", SIGSEGV, SI_KERNEL, kPrivileged, false, 218, false},
+    // Only the kernel's general protection fault says that the instruction
+    // itself was refused.
+    {"privileged opcode at a missing page", SIGSEGV, SEGV_MAPERR, kPrivileged, false, 216, true},
+    {"bound range exceeded", SIGSEGV, SEGV_BNDERR, kNothing, false, 201, false},
+    {"bus error", SIGBUS, BUS_ADRERR, kNothing, false, 216, true},
+    {"misaligned access", SIGBUS, BUS_ADRALN, kNothing, false, 216, true},
+    {"illegal opcode", SIGILL, ILL_ILLOPN, kNothing, false, 216, true},
+    {"illegal operand", SIGILL, ILL_ILLOPC, kNothing, false, 216, true},
+    {"privileged opcode", SIGILL, ILL_PRVOPC, kNothing, false, 218, false},
+    {"privileged register", SIGILL, ILL_PRVREG, kNothing, false, 218, false},
+    {"integer division by zero", SIGFPE, FPE_INTDIV, kNothing, false, 200, true},
+    {"integer overflow", SIGFPE, FPE_INTOVF, kNothing, false, 215, false},
+    {"floating-point division by zero", SIGFPE, FPE_FLTDIV, kNothing, false, 200, true},
+    {"floating-point overflow", SIGFPE, FPE_FLTOVF, kNothing, false, 205, true},
+    {"floating-point underflow or denormal operand", SIGFPE, FPE_FLTUND, kNothing, false, 206,
+     true},
+    {"invalid operation or x87 stack fault", SIGFPE, FPE_FLTINV, kNothing, false, 207, true},
+    {"inexact result", SIGFPE, FPE_FLTRES, kNothing, false, 207, true},
+    {"subscript out of range", SIGFPE, FPE_FLTSUB, kNothing, false, 201, false},
+    {"SIGFPE sent by a process", SIGFPE, SI_USER, kNothing, false, 255, true},
+    {"interrupt key", SIGINT, SI_KERNEL, kNothing, false, 217, true},
+    {"interrupt sent by a process", SIGINT, SI_USER, kNothing, false, 217, true},
+    {"breakpoint", SIGTRAP, SI_KERNEL, kNothing, false, 255, true},
+    {"bad system call", SIGSYS, 1, kNothing, false, 255, true},
+    // The facts of an access fault mean nothing for another signal.
+    {"division with the facts of a stack overflow", SIGFPE, FPE_INTDIV, kStackOverflow, false, 200,
+     true},
+};
+
+TEST(FaultNumbersTest, EachSignalAndCodeHasItsNumberAndReset) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const runtime::FaultRow got = runtime::map_fault(row.signal, row.code, row.facts);
+    EXPECT_EQ(got.dismissed, row.dismissed);
+    if (row.dismissed) continue;
+    EXPECT_EQ(got.number, row.number);
+    EXPECT_EQ(got.reset_fpu, row.reset_fpu);
+  }
+}
+
+}  // namespace

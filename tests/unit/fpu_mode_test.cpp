@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "runtime/fpu.h"
+
+namespace {
+
+struct FpuMode {
+  std::uint16_t x87_control;
+  std::uint32_t sse_control;
+};
+
+FpuMode current_mode() {
+  FpuMode m{};
+  asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(m.x87_control), "=m"(m.sse_control));
+  return m;
+}
+
+void set_mode(const FpuMode& m) {
+  asm volatile("fldcw %0\n\tldmxcsr %1" : : "m"(m.x87_control), "m"(m.sse_control));
+}
+
+// Bit 6 of the x87 control word is reserved; some processors store it as 1.
+constexpr std::uint16_t kX87ReservedBit = 0x0040;
+
+TEST(FpuModeTest, ResetLoadsBothControlValues) {
+  const FpuMode before = current_mode();
+  set_mode({0x037F, 0x1F80});  // everything masked, as the kernel starts a process
+  runtime::SYSRESETFPU();
+  const FpuMode after = current_mode();
+  set_mode(before);
+  EXPECT_EQ(after.x87_control & ~kX87ReservedBit, runtime::DEFAULT8087CW);
+  EXPECT_EQ(after.sse_control, runtime::MXCSR);
+}
+
+// An overflowing store leaves an x87 exception pending, to be raised by the
+// next x87 instruction that waits. The reset must drop it without waiting:
+// were it still pending, the loads after the reset would fault and end this
+// test program.
+TEST(FpuModeTest, ResetDropsAPendingException) {
+  const FpuMode before = current_mode();
+  const std::uint16_t unmasked_overflow = 0x1332;
+  const long double huge = 1e4000L;
+  double target = 0.0;
+  std::uint16_t status = 0;
+  asm volatile("fldcw %2\n\tfldt %3\n\tfstpl %1\n\tfnstsw %0"
+               : "=m"(status), "+m"(target)
+               : "m"(unmasked_overflow), "m"(huge));
+  ASSERT_NE(status & 0x0088, 0) << "no overflow pending";
+  runtime::SYSRESETFPU();
+  long double one = 0.0L;
+  asm volatile("fnstsw %0\n\tfld1\n\tfstpt %1" : "=m"(status), "=m"(one));
+  set_mode(before);
+  EXPECT_EQ(status & 0x00FF, 0);
+  EXPECT_EQ(one, 1.0L);
+  EXPECT_EQ(target, 0.0) << "the overflowing value was stored";
+}
+
+}  // namespace
