@@ -283,4 +283,24 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
+// A run that stops with a run-time error offers its screen too, the report
+// on it, and keeps its exit code.
+TEST(HandoffEndToEndTest, ARunEndedByARunTimeErrorOffersTheScreenWithTheReport) {
+  testing_support::ScratchDirectory out;
+  PtyRun run;
+  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", run.pid(), out.path()));
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  run.type("x\r");
+  ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(run.exit_code(), 106);
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0);
+  const auto rows = lines_of(read_file(out / "screen-1.txt"));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "Vvedite koli4estvo strok i stolbcov - x");
+  EXPECT_EQ(rows[1].rfind("Runtime error 106 at $", 0), 0u) << rows[1];
+  auto record = record_of(out / "screen-1.info");
+  EXPECT_EQ(record["length"], std::to_string(2 * 80 * 25));
+}
+
 }  // namespace
