@@ -168,7 +168,7 @@ TEST_F(ScreenHandoffTest, HostsThatDoNotClaimBothStepsReceiveNothing) {
   }
 }
 
-TEST_F(ScreenHandoffTest, WithoutHostsOnlyTheTwoQueriesAreTried) {
+TEST_F(ScreenHandoffTest, WithoutHostsNothingIsCaptured) {
   // An empty directory, then none at all.
   offer_screen();
   EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
