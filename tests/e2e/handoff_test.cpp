@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,23 +30,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using testing_support::HostProcess;
 
-// sectorsum on an 80x25 pseudo-terminal in raw mode, so that Enter arrives as
-// CR, as a terminal sends it.
+// sectorsum on an 80x25 pseudo-terminal. The terminal is set up before the
+// program starts as a program would find it after a shell handed it over
+// without line editing: keys arrive one by one, Enter as CR, without echo.
 class PtyRun {
  public:
   PtyRun() {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    int slave = -1;
+    ::openpty(&master_, &slave, nullptr, nullptr, &size);
+    termios mode;
+    ::tcgetattr(slave, &mode);
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    pid_ = ::fork();
     if (pid_ == 0) {
+      ::close(master_);
+      ::login_tty(slave);
       ::execl(SECTORSUM_EXE, SECTORSUM_EXE, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    termios mode;
-    ::tcgetattr(master_, &mode);
-    ::cfmakeraw(&mode);
-    ::tcsetattr(master_, TCSANOW, &mode);
+    ::close(slave);
   }
   ~PtyRun() {
     if (!exited_) {
@@ -79,6 +87,12 @@ class PtyRun {
   }
   int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   const std::string& output() const { return output_; }
+  // The terminal's mode now, as the master side sees it.
+  termios mode() const {
+    termios m{};
+    ::tcgetattr(master_, &m);
+    return m;
+  }
 
  private:
   void drain(int wait_ms) {
@@ -161,6 +175,14 @@ std::string hex8(unsigned value) {
   return text;
 }
 
+void expect_same_mode(const termios& now, const termios& before) {
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
+  EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0);
+}
+
 void expect_final_screen_of(const testing_support::ScratchDirectory& out, pid_t pid) {
   const auto rows = lines_of(read_file(out / "screen-1.txt"));
   ASSERT_EQ(rows.size(), 25u);
@@ -185,9 +207,13 @@ TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {
   PtyRun run;
   HostProcess host(SECTORSUM_HOST_EXE, host_args("first", run.pid(), out.path()));
   ASSERT_TRUE(host.wait_for_line("listening "));
+  const termios before = run.mode();
   run.type(kDialogue);
   ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
   EXPECT_EQ(run.exit_code(), 0);
+  // The capture closes the standard output; the terminal still gets its
+  // mode back.
+  expect_same_mode(run.mode(), before);
   ASSERT_TRUE(host.wait_exit());
   EXPECT_EQ(host.exit_code(), 0);
   const std::string pid = std::to_string(run.pid());
