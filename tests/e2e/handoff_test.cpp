@@ -46,6 +46,7 @@ class PtyRun {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
     ::tcsetattr(slave, TCSANOW, &mode);
+    ::tcgetattr(master_, &mode_at_start_);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(master_);
@@ -87,7 +88,8 @@ class PtyRun {
   }
   int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   const std::string& output() const { return output_; }
-  // The terminal's mode now, as the master side sees it.
+  // The terminal's mode as the program found it, and now.
+  const termios& mode_at_start() const { return mode_at_start_; }
   termios mode() const {
     termios m{};
     ::tcgetattr(master_, &m);
@@ -110,6 +112,7 @@ class PtyRun {
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
+  termios mode_at_start_{};
   std::string output_;
 };
 
@@ -207,13 +210,12 @@ TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {
   PtyRun run;
   HostProcess host(SECTORSUM_HOST_EXE, host_args("first", run.pid(), out.path()));
   ASSERT_TRUE(host.wait_for_line("listening "));
-  const termios before = run.mode();
   run.type(kDialogue);
   ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
   EXPECT_EQ(run.exit_code(), 0);
   // The capture closes the standard output; the terminal still gets its
   // mode back.
-  expect_same_mode(run.mode(), before);
+  expect_same_mode(run.mode(), run.mode_at_start());
   ASSERT_TRUE(host.wait_exit());
   EXPECT_EQ(host.exit_code(), 0);
   const std::string pid = std::to_string(run.pid());
