@@ -1,0 +1,41 @@
+// Which queries a host claims. A program offers its screen first with its
+// process id; a host that passes on that offer can claim the thread query
+// instead, and then the second offer, which names the thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+namespace host {
+
+enum class ClaimMode {
+  kFirstOffer,   // claim every offer
+  kThreadQuery,  // claim the thread query, then the offer that names its thread
+  kNone,         // claim nothing
+};
+
+class ClaimPolicy {
+ public:
+  // With `only_pid`, queries and screens of any other process are passed on.
+  ClaimPolicy(ClaimMode mode, std::optional<std::uint32_t> only_pid)
+      : mode_(mode), only_pid_(only_pid) {}
+
+  // `peer_pid`: the process at the other end of the connection, as the
+  // kernel tells it.
+  bool claims(std::uint32_t message, std::uint32_t first, std::uint32_t second,
+              std::uint32_t peer_pid);
+  bool accepts_screen(std::uint32_t peer_pid) const;
+
+ private:
+  bool from_wanted_process(std::uint32_t peer_pid) const {
+    return !only_pid_ || *only_pid_ == peer_pid;
+  }
+
+  ClaimMode mode_;
+  std::optional<std::uint32_t> only_pid_;
+  // Per process, the thread whose query we claimed.
+  std::map<std::uint32_t, std::uint32_t> claimed_threads_;
+};
+
+}  // namespace host

@@ -1,0 +1,18 @@
+// Saves each received screen as <directory>/<prefix>-<n>.txt (plain text),
+// .ansi (with colours) and .info (the record's fields). The .info file is
+// written last, and each file appears under its name only when complete, so
+// a script can wait for it.
+#pragma once
+
+#include <string>
+
+#include "host/screen_message.h"
+
+namespace host {
+
+// The base path of the saved files (without extension), or "" with the reason
+// in `error`.
+std::string save_screen(const std::string& directory, const std::string& prefix, int number,
+                        const ReceivedScreen& screen, unsigned pid, std::string& error);
+
+}  // namespace host

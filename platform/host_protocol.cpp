@@ -1,0 +1,55 @@
+#include "platform/host_protocol.h"
+
+namespace platform {
+
+void store_le16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void store_le32(std::uint8_t* p, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+}
+
+std::uint16_t load_le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t load_le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void encode_request_header(const RequestHeader& header, std::uint8_t* out) {
+  store_le32(out, kRequestMagic);
+  store_le32(out + 4, header.message);
+  store_le32(out + 8, header.first);
+  store_le32(out + 12, header.second);
+  store_le32(out + 16, header.payload_size);
+}
+
+bool decode_request_header(const std::uint8_t* in, RequestHeader& header) {
+  if (load_le32(in) != kRequestMagic) return false;
+  header.message = load_le32(in + 4);
+  header.first = load_le32(in + 8);
+  header.second = load_le32(in + 12);
+  header.payload_size = load_le32(in + 16);
+  return true;
+}
+
+void encode_answer(const Answer& answer, std::uint8_t* out) {
+  store_le32(out, kAnswerMagic);
+  store_le32(out + 4, answer.result);
+  store_le32(out + 8, answer.jex_id);
+  store_le32(out + 12, answer.jex_handle);
+}
+
+bool decode_answer(const std::uint8_t* in, Answer& answer) {
+  if (load_le32(in) != kAnswerMagic) return false;
+  answer.result = load_le32(in + 4);
+  answer.jex_id = load_le32(in + 8);
+  answer.jex_handle = load_le32(in + 12);
+  return true;
+}
+
+}  // namespace platform

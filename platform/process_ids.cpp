@@ -1,0 +1,16 @@
+#include "platform/process_ids.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::uint32_t current_process_id() {
+  return static_cast<std::uint32_t>(::getpid());
+}
+
+std::uint32_t current_thread_id() {
+  return static_cast<std::uint32_t>(::syscall(SYS_gettid));
+}
+
+}  // namespace platform

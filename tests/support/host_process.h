@@ -1,0 +1,41 @@
+// sectorsum-host run as a child process for the end-to-end tests: its log
+// lines (standard output) are read back, and it is ended when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class HostProcess {
+ public:
+  HostProcess(const std::string& program, const std::vector<std::string>& args);
+  ~HostProcess();  // a host still running gets SIGTERM, then SIGKILL
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // True once a log line starting with `prefix` has come.
+  bool wait_for_line(const std::string& prefix,
+                     std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+  bool wait_exit(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+  // Exit code after a normal end, -1 otherwise.
+  int exit_code() const;
+  // Every complete log line so far.
+  const std::vector<std::string>& lines() const { return lines_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void read_available(int wait_ms);
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  std::string partial_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/claim_policy.h"
+#include "platform/host_protocol.h"
+
+namespace {
+
+using host::ClaimMode;
+using platform::kMessageOffer;
+using platform::kMessageThreadQuery;
+
+struct Query {
+  std::uint32_t message, first, second, peer_pid;
+  bool claimed;
+};
+
+// A run with pid 100 and tid 101 makes its three queries; a second run
+// (pid 200) follows where it matters.
+TEST(HostClaimPolicyTest, ClaimsAsItsModeSays) {
+  struct Case {
+    const char* name;
+    ClaimMode mode;
+    std::optional<std::uint32_t> only_pid;
+    std::vector<Query> queries;
+  };
+  const Case cases[] = {
+      {"first offer",
+       ClaimMode::kFirstOffer,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, true}, {kMessageThreadQuery, 101, 100, 100, false}}},
+      {"thread",
+       ClaimMode::kThreadQuery,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, false},
+        {kMessageThreadQuery, 101, 100, 100, true},
+        {kMessageOffer, 999, 0x400000, 100, false},  // not the thread it named
+        {kMessageOffer, 101, 0x400000, 100, true},
+        {kMessageOffer, 101, 0x400000, 100, false}}},  // once only
+      {"thread query naming another process",
+       ClaimMode::kThreadQuery,
+       {},
+       {{kMessageThreadQuery, 101, 555, 100, false}, {kMessageOffer, 101, 0x400000, 100, false}}},
+      {"thread of another process",
+       ClaimMode::kThreadQuery,
+       {},
+       {{kMessageThreadQuery, 101, 100, 100, true}, {kMessageOffer, 101, 0x400000, 200, false}}},
+      {"none",
+       ClaimMode::kNone,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, false},
+        {kMessageThreadQuery, 101, 100, 100, false},
+        {kMessageOffer, 101, 0x400000, 100, false}}},
+      {"only one process",
+       ClaimMode::kFirstOffer,
+       200,
+       {{kMessageOffer, 100, 0x400000, 100, false}, {kMessageOffer, 200, 0x400000, 200, true}}},
+      {"unknown message", ClaimMode::kFirstOffer, {}, {{0xC335, 100, 0, 100, false}}},
+  };
+  for (const Case& c : cases) {
+    host::ClaimPolicy policy(c.mode, c.only_pid);
+    for (std::size_t k = 0; k < c.queries.size(); ++k) {
+      const Query& q = c.queries[k];
+      EXPECT_EQ(policy.claims(q.message, q.first, q.second, q.peer_pid), q.claimed)
+          << c.name << ", query " << k;
+    }
+  }
+}
+
+TEST(HostClaimPolicyTest, TakesScreensOnlyWhenItClaimsAtAllAndFromTheWantedProcess) {
+  EXPECT_TRUE(host::ClaimPolicy(ClaimMode::kFirstOffer, {}).accepts_screen(7));
+  EXPECT_TRUE(host::ClaimPolicy(ClaimMode::kThreadQuery, 7).accepts_screen(7));
+  EXPECT_FALSE(host::ClaimPolicy(ClaimMode::kThreadQuery, 7).accepts_screen(8));
+  EXPECT_FALSE(host::ClaimPolicy(ClaimMode::kNone, {}).accepts_screen(7));
+}
+
+}  // namespace

@@ -1,0 +1,323 @@
+// The offer of the final screen, against fake hosts listening in a private
+// rendezvous directory. JEXOUTPUT runs on a thread of its own here, so that
+// the thread id it sends differs from the process id.
+#include "runtime/screen_handoff.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "host/screen_message.h"
+#include "platform/console_api.h"
+#include "platform/host_protocol.h"
+#include "platform/process_ids.h"
+#include "platform/rendezvous.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/memory_console.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using platform::kMessageOffer;
+using platform::kMessageScreen;
+using platform::kMessageThreadQuery;
+using runtime::CONSOLEINFOREC;
+using runtime::STARTCOMMUNICATIONREC;
+using testing_support::FakeHost;
+
+std::uint32_t address32(const void* p) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+struct Sent {
+  std::uint32_t message;
+  std::uint32_t first;
+  std::uint32_t second;
+  friend bool operator==(const Sent&, const Sent&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Sent& s) {
+  return os << std::hex << "{0x" << s.message << ", 0x" << s.first << ", 0x" << s.second << "}";
+}
+
+std::vector<Sent> sent_to(const FakeHost& host) {
+  std::vector<Sent> out;
+  for (const auto& r : host.requests())
+    out.push_back({r.header.message, r.header.first, r.header.second});
+  return out;
+}
+
+class ScreenHandoffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_rendezvous_directory_for_tests(directory_.path().c_str());
+    spare_output_ = ::dup(STDOUT_FILENO);
+    platform::set_std_handle(platform::StdHandle::kOutput, spare_output_);
+    console_ = std::make_unique<testing_support::MemoryConsole>(12, 4, 0x07, platform::Coord{5, 2});
+    const char16_t text[] = u"Summa = 7";
+    console_->screen().write_characters(text, 9, platform::Coord{0, 1});
+    STARTCOMMUNICATIONREC = {};
+    CONSOLEINFOREC = {};
+  }
+  void TearDown() override {
+    console_.reset();
+    runtime::release_screen_capture();
+    platform::set_std_handle(platform::StdHandle::kOutput, STDOUT_FILENO);
+    if (::fcntl(spare_output_, F_GETFD) != -1) ::close(spare_output_);
+    platform::set_rendezvous_directory_for_tests(nullptr);
+  }
+
+  // Runs the offer as the stop sequence does, on another thread; returns the
+  // id of that thread.
+  std::uint32_t offer_screen() {
+    std::uint32_t tid = 0;
+    std::thread stop([&] {
+      tid = platform::current_thread_id();
+      runtime::JEXOUTPUT();
+    });
+    stop.join();
+    return tid;
+  }
+
+  std::uint32_t pid() const { return platform::current_process_id(); }
+  std::uint32_t start_record() const { return address32(&STARTCOMMUNICATIONREC); }
+
+  void expect_delivered_screen(const FakeHost& host) {
+    const auto requests = host.requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& delivery = requests.back();
+    ASSERT_EQ(delivery.header.message, kMessageScreen);
+    EXPECT_EQ(delivery.header.first, 0u);
+    EXPECT_EQ(delivery.header.second, address32(&CONSOLEINFOREC));
+    host::ReceivedScreen screen;
+    std::string error;
+    ASSERT_TRUE(
+        host::parse_screen_message(delivery.payload.data(), delivery.payload.size(), screen, error))
+        << error;
+    EXPECT_EQ(screen.width, 12u);
+    EXPECT_EQ(screen.height, 4u);
+    EXPECT_EQ(screen.cursor_x, 5u);
+    EXPECT_EQ(screen.cursor_y, 2u);
+    EXPECT_EQ(screen.attributes, 0x07);
+    EXPECT_EQ(screen.length, 2 * 12 * 4);
+    EXPECT_EQ(screen.tekstas, CONSOLEINFOREC.TEKSTAS);
+    std::u16string row;
+    for (std::uint32_t x = 0; x < 12; ++x) row += screen.at(x, 1).character;
+    EXPECT_EQ(row, u"Summa = 7   ");
+  }
+
+  testing_support::ScratchDirectory directory_;
+  int spare_output_ = -1;
+  std::unique_ptr<testing_support::MemoryConsole> console_;
+};
+
+TEST_F(ScreenHandoffTest, AHostThatClaimsTheFirstOfferReceivesTheScreen) {
+  FakeHost host(directory_.path(), 0x40, testing_support::claim_every_offer());
+  offer_screen();
+  const std::vector<Sent> expected = {{kMessageOffer, pid(), start_record()},
+                                      {kMessageScreen, 0, address32(&CONSOLEINFOREC)}};
+  EXPECT_EQ(sent_to(host), expected);
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, host.jex_id());
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
+  expect_delivered_screen(host);
+}
+
+TEST_F(ScreenHandoffTest, AHostThatClaimsTheThreadQueryAndTheSecondOfferReceivesTheScreen) {
+  FakeHost host(directory_.path(), 0x40, testing_support::claim_thread_query_then_its_offer());
+  const std::uint32_t tid = offer_screen();
+  ASSERT_NE(tid, pid());
+  const std::vector<Sent> expected = {{kMessageOffer, pid(), start_record()},
+                                      {kMessageThreadQuery, tid, pid()},
+                                      {kMessageOffer, tid, start_record()},
+                                      {kMessageScreen, 0, address32(&CONSOLEINFOREC)}};
+  EXPECT_EQ(sent_to(host), expected);
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
+  expect_delivered_screen(host);
+}
+
+TEST_F(ScreenHandoffTest, HostsThatDoNotClaimBothStepsReceiveNothing) {
+  struct Case {
+    const char* name;
+    FakeHost::ClaimRule rule;
+    std::vector<std::uint32_t> messages;
+  };
+  const Case cases[] = {
+      {"claims nothing", testing_support::claim_nothing(), {kMessageOffer, kMessageThreadQuery}},
+      {"claims only the thread query",
+       testing_support::claim_thread_query_only(),
+       {kMessageOffer, kMessageThreadQuery, kMessageOffer}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CONSOLEINFOREC = {};
+    FakeHost host(directory_.path(), 0x40, c.rule);
+    offer_screen();
+    EXPECT_EQ(host.messages(), c.messages);
+    // Nothing was even captured.
+    EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+    EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0u);
+  }
+}
+
+TEST_F(ScreenHandoffTest, WithoutHostsNothingIsCaptured) {
+  // An empty directory, then none at all.
+  offer_screen();
+  EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+  platform::set_rendezvous_directory_for_tests((directory_ / "missing").c_str());
+  offer_screen();
+  EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0u);
+}
+
+TEST_F(ScreenHandoffTest, TheFirstClaimingHostInNameOrderTakesTheScreen) {
+  FakeHost passing(directory_.path(), 0x10, testing_support::claim_nothing());
+  FakeHost garbled(directory_.path(), 0x18, testing_support::claim_every_offer(),
+                   FakeHost::Behaviour::kWrongMagic);
+  FakeHost claiming(directory_.path(), 0x20, testing_support::claim_every_offer());
+  FakeHost later(directory_.path(), 0x30, testing_support::claim_every_offer());
+  offer_screen();
+  EXPECT_EQ(passing.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  EXPECT_EQ(garbled.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  EXPECT_EQ(claiming.messages(), (std::vector<std::uint32_t>{kMessageOffer, kMessageScreen}));
+  EXPECT_TRUE(later.messages().empty());
+}
+
+TEST_F(ScreenHandoffTest, TheScreenGoesToTheHostTheClaimNames) {
+  FakeHost claimer(directory_.path(), 0x10, testing_support::claim_every_offer(),
+                   FakeHost::Behaviour::kAnswer, 0x77);
+  FakeHost named(directory_.path(), 0x77, testing_support::claim_nothing());
+  offer_screen();
+  EXPECT_EQ(claimer.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  EXPECT_EQ(named.messages(), std::vector<std::uint32_t>{kMessageScreen});
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, claimer.jex_id());
+  expect_delivered_screen(named);
+}
+
+TEST_F(ScreenHandoffTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
+  FakeHost hung(directory_.path(), 0x10, testing_support::claim_every_offer(),
+                FakeHost::Behaviour::kSilent);
+  FakeHost claiming(directory_.path(), 0x20, testing_support::claim_every_offer());
+  const auto start = std::chrono::steady_clock::now();
+  offer_screen();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_EQ(hung.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  expect_delivered_screen(claiming);
+}
+
+TEST_F(ScreenHandoffTest, AHostThatNeverConfirmsTheScreenDelaysTheEndOnlyByTheTimeLimit) {
+  FakeHost named(directory_.path(), 0x20, testing_support::claim_nothing(),
+                 FakeHost::Behaviour::kSilent);
+  FakeHost claimer(directory_.path(), 0x10, testing_support::claim_every_offer(),
+                   FakeHost::Behaviour::kAnswer, 0x20);
+  const auto start = std::chrono::steady_clock::now();
+  offer_screen();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  expect_delivered_screen(named);
+}
+
+TEST_F(ScreenHandoffTest, ASocketWithoutAListenerIsPassedOver) {
+  platform::RendezvousPath path;
+  ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x08, path));
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+  ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(stale);
+  FakeHost claiming(directory_.path(), 0x20, testing_support::claim_every_offer());
+  offer_screen();
+  expect_delivered_screen(claiming);
+}
+
+TEST_F(ScreenHandoffTest, ADirectoryOthersCouldWriteToIsNotUsed) {
+  FakeHost host(directory_.path(), 0x40, testing_support::claim_every_offer());
+  const std::string link = directory_.path() + "-link";
+  ASSERT_EQ(::symlink(directory_.path().c_str(), link.c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* directory;
+    mode_t mode;
+    uid_t owner;
+  };
+  const Case cases[] = {
+      {"open to group", directory_.path().c_str(), 0750, ::geteuid()},
+      {"open to others", directory_.path().c_str(), 0701, ::geteuid()},
+      {"a symbolic link", link.c_str(), 0700, ::geteuid()},
+      {"of another user", directory_.path().c_str(), 0700, 65534},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.owner != ::geteuid() && ::geteuid() != 0) continue;  // only root can give it away
+    ASSERT_EQ(::chmod(directory_.path().c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(directory_.path().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    platform::set_rendezvous_directory_for_tests(c.directory);
+    offer_screen();
+    EXPECT_TRUE(host.messages().empty());
+    ASSERT_EQ(::chown(directory_.path().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(directory_.path().c_str(), 0700), 0);
+  }
+  ::unlink(link.c_str());
+  EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+}
+
+// A host run by another user (a child that becomes nobody before it listens)
+// would claim everything; it must never even see a request.
+TEST_F(ScreenHandoffTest, AHostOfAnotherUserIsSkipped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a host as another user";
+  platform::RendezvousPath path;
+  ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x08, path));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  int ready[2];
+  int seen[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(seen), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener, 8) != 0) ::_exit(1);
+    [[maybe_unused]] auto w = ::write(ready[1], "L", 1);
+    for (;;) {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) ::_exit(0);
+      std::uint8_t header[platform::kRequestHeaderSize];
+      if (::recv(fd, header, sizeof header, MSG_WAITALL) == sizeof header) {
+        w = ::write(seen[1], "R", 1);
+        std::uint8_t answer[platform::kAnswerSize];
+        platform::encode_answer({platform::kQueryDeny, 1, 0x08}, answer);
+        w = ::write(fd, answer, sizeof answer);
+      }
+      ::close(fd);
+    }
+  }
+  ::close(listener);
+  ::close(ready[1]);
+  ::close(seen[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  FakeHost own(directory_.path(), 0x20, testing_support::claim_every_offer());
+  offer_screen();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(::read(seen[0], &byte, 1), 0) << "the other user's host got a request";
+  ::close(ready[0]);
+  ::close(seen[0]);
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x20u);
+  expect_delivered_screen(own);
+}
+
+}  // namespace
