@@ -15,6 +15,7 @@
 // mode, or the bytes of a pipe or file) and for the console device that the
 // screen hand-off reads; nothing is sent to any terminal then, since the one
 // on standard input, if any, is not where the program's output goes.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -86,7 +87,11 @@ std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) 
 // The console lives until the process ends; nothing ever destroys it, so no
 // exit path can find it gone.
 void open_terminal_console() {
-  constexpr int tty = STDOUT_FILENO;
+  // The console keeps a descriptor of its own for the terminal: the standard
+  // output handle may be closed on the way out (the screen capture closes the
+  // handle it read through), and the tty mode still has to go back after that.
+  int tty = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (tty < 0) tty = STDOUT_FILENO;
   const bool keys_from_console = same_terminal(STDIN_FILENO, tty);
   const Coord size = terminal_size(tty);
 
@@ -117,7 +122,7 @@ void open_terminal_console() {
   auto* console = new Console(size, cursor, kStartAttributes);
   console->set_renderer(std::make_unique<TerminalRenderer>(
       size, known_cursor, line_feed_returns,
-      [](std::string_view frame) { write_to_terminal(tty, frame); }));
+      [tty](std::string_view frame) { write_to_terminal(tty, frame); }));
   console->set_input(keys_from_standard_input(std::move(answer.other_bytes)));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
