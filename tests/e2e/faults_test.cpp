@@ -127,6 +127,7 @@ TEST(DeferredOverflowTest, IsReportedAtTheNextX87InstructionAfterWhatCameBetween
   const FaultRun run = finished_run(s);
   ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
   EXPECT_EQ(run.report->number, 205);
+  expect_address_line_first(*run.report);
   EXPECT_FALSE(run.report->address >= run.mark("store_begins") &&
                run.report->address < run.mark("store_ends"))
       << "reported at the store";
@@ -213,6 +214,7 @@ TEST(InterruptTest, CtrlCAtAPromptStopsWith217) {
   EXPECT_EQ(s.exit_code(), 217);
   ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
   EXPECT_EQ(run.report->number, 217);
+  expect_address_line_first(*run.report);
   // Nothing was typed: the report begins behind the prompt, where the cursor
   // stood.
   EXPECT_EQ(run.report->text_before, "Name? ");
