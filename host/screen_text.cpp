@@ -3,22 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/utf8_step.h"
+
 namespace host {
 namespace {
 
+// A cell as text: a blank for an empty cell, U+FFFD for a control code or a
+// lone surrogate, which a text file should not carry raw.
 void append_utf8(std::string& out, char16_t c) {
   if (c == 0) c = u' ';
   if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) c = u'\uFFFD';
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
+  platform::append_utf8(out, c);
 }
 
 // Console colour bits are blue, green, red; ANSI numbers them red, green, blue.

@@ -5,7 +5,7 @@
 // might act on, and lone surrogates become U+FFFD.
 #pragma once
 
-#include <string>
+#include "platform/utf8_step.h"
 
 namespace platform {
 
@@ -16,7 +16,5 @@ char32_t cell_glyph(char16_t unit);
 
 // True when `unit` is drawn as itself.
 bool drawn_as_itself(char16_t unit);
-
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace platform

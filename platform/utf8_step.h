@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -24,6 +25,9 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // surrogates and values beyond U+10FFFF are invalid; an invalid sequence is
 // cut at the first byte that does not fit, so that byte starts the next step.
 Utf8Step decode_utf8(std::string_view bytes);
+
+// Appends the UTF-8 bytes of a code point.
+void append_utf8(std::string& out, char32_t code_point);
 
 // Appends `c` as one or two UTF-16 units (two beyond U+FFFF).
 template <typename Sink>

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/console_api.h"
+#include "platform/utf8_step.h"
 
 namespace testing_support {
 
@@ -44,29 +45,14 @@ void MemoryConsole::key(platform::KeyEvent event) {
   input_->pending.push_back(platform::InputEvent{platform::kKeyEventType, event});
 }
 
-namespace {
-
-void append_utf8(std::string& out, char16_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<std::string> MemoryConsole::rows() const {
   const auto& s = console_.screen();
   std::vector<std::string> out;
   for (int y = 0; y < s.size().y; ++y) {
     std::string row;
-    for (int x = 0; x < s.size().x; ++x) append_utf8(row, s.at(x, y).character);
+    for (int x = 0; x < s.size().x; ++x) platform::append_utf8(row, s.at(x, y).character);
     out.push_back(row);
   }
   return out;
