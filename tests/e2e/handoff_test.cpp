@@ -1,18 +1,13 @@
 // The final screen of real runs of sectorsum, taken by a real sectorsum-host
 // in the user's own rendezvous directory. Tests run in parallel, and other
 // runs may offer their screens at the same time: each test's host claims only
-// the offers of the run it started (--pid).
-#include <fcntl.h>
+// the offers of the run it started (--pid). sectorsum runs under the
+// pseudo-terminal fixture, so what the host saved is held against the screen
+// a terminal emulator shows at the end of the same run.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,101 +18,44 @@
 
 #include "platform/rendezvous.h"
 #include "tests/support/host_process.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing_support::HostProcess;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
+using testing_support::ScreenPos;
 
-// sectorsum on an 80x25 pseudo-terminal. The terminal is set up before the
-// program starts as a program would find it after a shell handed it over
-// without line editing: keys arrive one by one, Enter as CR, without echo.
-class PtyRun {
- public:
-  PtyRun() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int slave = -1;
-    ::openpty(&master_, &slave, nullptr, nullptr, &size);
-    termios mode;
-    ::tcgetattr(slave, &mode);
-    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
-    ::tcsetattr(slave, TCSANOW, &mode);
-    ::tcgetattr(master_, &mode_at_start_);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      ::login_tty(slave);
-      ::execl(SECTORSUM_EXE, SECTORSUM_EXE, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(slave);
-  }
-  ~PtyRun() {
-    if (!exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(master_);
-  }
-  PtyRun(const PtyRun&) = delete;
-  PtyRun& operator=(const PtyRun&) = delete;
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr const char* kOrderPrompt = "Vvedite koli4estvo strok i stolbcov - ";
 
-  pid_t pid() const { return pid_; }
-  void type(const std::string& keys) {
-    for (char c : keys) {
-      [[maybe_unused]] auto n = ::write(master_, &c, 1);
-      drain(2);
-    }
-  }
-  bool wait_exit(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!exited_) {
-      drain(10);
-      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-        exited_ = true;
-      } else if (Clock::now() >= deadline) {
-        return false;
-      }
-    }
-    drain(50);
-    return true;
-  }
-  int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  const std::string& output() const { return output_; }
-  // The terminal's mode as the program found it, and now.
-  const termios& mode_at_start() const { return mode_at_start_; }
-  termios mode() const {
-    termios m{};
-    ::tcgetattr(master_, &m);
-    return m;
-  }
+PtyOptions sectorsum() {
+  PtyOptions options;
+  options.program = SECTORSUM_EXE;
+  options.rows = kRows;
+  options.cols = kColumns;
+  return options;
+}
 
- private:
-  void drain(int wait_ms) {
-    pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, wait_ms) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      output_.append(buffer, static_cast<std::size_t>(n));
-      wait_ms = 0;
+// The worked example of order 3, each answer typed at its prompt, and the
+// Enter the result waits for.
+void type_worked_example(PtySession& s) {
+  ASSERT_TRUE(s.wait_for_prompt(kOrderPrompt));
+  s.send("3\r");
+  const char* const elements[3][3] = {{"1", "2.4", "3"}, {"4", "5", "6"}, {"7", "8.4", "9"}};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      ASSERT_TRUE(
+          s.wait_for_prompt("A[" + std::to_string(i) + ", " + std::to_string(j) + "] = ? "));
+      s.send(std::string(elements[i - 1][j - 1]) + "\r");
     }
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = 0;
-  termios mode_at_start_{};
-  std::string output_;
-};
-
-// Order 3, the elements 1 to 9 row by row, and the Enter the result waits for.
-const char kDialogue[] = "3\r1\r2\r3\r4\r5\r6\r7\r8\r9\r\r";
+  ASSERT_TRUE(s.wait_for_text("diagonalej  ="));
+  s.send("\r");
+}
 
 const std::vector<std::string> kFinalScreen = {
     "",
@@ -129,7 +67,7 @@ const std::vector<std::string> kFinalScreen = {
     "    7    8    9",
     "",
     "Summa elementov lezhashih vyshe i nizhe perese4enija",
-    "glavnoj i pobo4noj diagonalej  =   10",
+    "glavnoj i pobo4noj diagonalej  =   11",
 };
 
 std::string read_file(const std::string& path) {
@@ -178,107 +116,138 @@ std::string hex8(unsigned value) {
   return text;
 }
 
-void expect_same_mode(const termios& now, const termios& before) {
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc), 0);
+// The host's .txt rows, each padded with blanks to the full width.
+std::vector<std::string> full_rows(const std::vector<std::string>& rows) {
+  std::vector<std::string> full;
+  for (const std::string& row : rows)
+    full.push_back(row.size() < kColumns ? row + std::string(kColumns - row.size(), ' ') : row);
+  return full;
 }
 
-void expect_final_screen_of(const testing_support::ScratchDirectory& out, pid_t pid) {
+// What the host saved of the run's final screen against what the terminal
+// emulator shows at the end of that run: every cell of the screen, the size,
+// the cursor and the attribute, and the length of the cell buffer.
+void expect_host_got_the_terminal_screen(const testing_support::ScratchDirectory& out,
+                                         const PtySession& s) {
+  const std::vector<std::string> rows = lines_of(read_file(out / "screen-1.txt"));
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(s.screen().height()));
+  const std::vector<std::string> cells = full_rows(rows);
+  for (int y = 0; y < s.screen().height(); ++y) {
+    ASSERT_EQ(cells[y].size(), static_cast<std::size_t>(s.screen().width())) << rows[y];
+    for (int x = 0; x < s.screen().width(); ++x) {
+      const std::string shown = s.screen().cell_text(y, x);
+      EXPECT_EQ(std::string(1, cells[y][x]), shown.empty() ? " " : shown)
+          << "row " << y << ", column " << x;
+    }
+  }
+
+  auto record = record_of(out / "screen-1.info");
+  EXPECT_EQ(record["pid"], std::to_string(s.pid()));
+  EXPECT_EQ(record["width"], std::to_string(s.screen().width()));
+  EXPECT_EQ(record["height"], std::to_string(s.screen().height()));
+  EXPECT_EQ(record["length"], std::to_string(2 * s.screen().width() * s.screen().height()));
+  EXPECT_EQ(record["attributes"], "0x0007");
+  EXPECT_EQ(record["cursor_x"], std::to_string(s.cursor().col));
+  EXPECT_EQ(record["cursor_y"], std::to_string(s.cursor().row));
+}
+
+// The final screen of the worked example, as the host saved it.
+void expect_final_screen_of(const testing_support::ScratchDirectory& out, const PtySession& s) {
   const auto rows = lines_of(read_file(out / "screen-1.txt"));
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + kFinalScreen.size()),
             kFinalScreen);
   for (std::size_t y = kFinalScreen.size(); y < rows.size(); ++y) EXPECT_EQ(rows[y], "") << y;
-
-  auto record = record_of(out / "screen-1.info");
-  EXPECT_EQ(record["pid"], std::to_string(pid));
-  EXPECT_EQ(record["width"], "80");
-  EXPECT_EQ(record["height"], "25");
-  EXPECT_EQ(record["length"], std::to_string(2 * 80 * 25));
-  EXPECT_EQ(record["attributes"], "0x0007");
+  expect_host_got_the_terminal_screen(out, s);
   // The result line ends with a line end, and the Enter typed at the wait
   // echoes another one.
-  EXPECT_EQ(record["cursor_x"], "0");
-  EXPECT_EQ(record["cursor_y"], std::to_string(kFinalScreen.size() + 1));
+  EXPECT_EQ(s.cursor(), (ScreenPos{static_cast<int>(kFinalScreen.size()) + 1, 0}));
 }
 
 TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {
   testing_support::ScratchDirectory out;
-  PtyRun run;
-  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", run.pid(), out.path()));
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", s.pid(), out.path()));
   ASSERT_TRUE(host.wait_for_line("listening "));
-  run.type(kDialogue);
-  ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
-  EXPECT_EQ(run.exit_code(), 0);
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 0);
   // The capture closes the standard output; the terminal still gets its
   // mode back.
-  expect_same_mode(run.mode(), run.mode_at_start());
+  EXPECT_TRUE(s.termios_restored());
   ASSERT_TRUE(host.wait_exit());
   EXPECT_EQ(host.exit_code(), 0);
-  const std::string pid = std::to_string(run.pid());
-  EXPECT_EQ(lines_starting(host, "query ", run.pid()).size(), 1u);
-  EXPECT_EQ(lines_starting(host, "query 0xc333 first=" + pid + " ", run.pid()).size(), 1u);
-  expect_final_screen_of(out, run.pid());
-  // The colours travel too: the run writes grey on black throughout.
+  const std::string pid = std::to_string(s.pid());
+  EXPECT_EQ(lines_starting(host, "query ", s.pid()).size(), 1u);
+  EXPECT_EQ(lines_starting(host, "query 0xc333 first=" + pid + " ", s.pid()).size(), 1u);
+  expect_final_screen_of(out, s);
+  // The colours travel too: the run writes grey on black throughout, which
+  // the terminal shows in its own default colours.
   const auto ansi = lines_of(read_file(out / "screen-1.ansi"));
   ASSERT_EQ(ansi.size(), 25u);
-  EXPECT_EQ(ansi[2], "\x1b[0;37;40m      MATRICA" + std::string(80 - 13, ' ') + "\x1b[0m");
+  const std::vector<std::string> cells = full_rows(lines_of(read_file(out / "screen-1.txt")));
+  ASSERT_EQ(cells.size(), ansi.size());
+  for (std::size_t y = 0; y < ansi.size(); ++y)
+    EXPECT_EQ(ansi[y], "\x1b[0;37;40m" + cells[y] + "\x1b[0m") << y;
+  for (int y = 0; y < kRows; ++y)
+    for (int x = 0; x < kColumns; ++x)
+      EXPECT_EQ(s.colours(y, x), testing_support::CellColours{}) << "row " << y << ", column " << x;
 }
 
 TEST(HandoffEndToEndTest, AHostThatClaimsTheThreadQueryReceivesTheScreenAtTheSecondOffer) {
   testing_support::ScratchDirectory out;
-  PtyRun run;
-  HostProcess host(SECTORSUM_HOST_EXE, host_args("thread", run.pid(), out.path()));
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args("thread", s.pid(), out.path()));
   ASSERT_TRUE(host.wait_for_line("listening "));
-  run.type(kDialogue);
-  ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
-  EXPECT_EQ(run.exit_code(), 0);
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 0);
   ASSERT_TRUE(host.wait_exit());
   EXPECT_EQ(host.exit_code(), 0);
   // The program's only thread has the process's id.
-  const std::string pid = std::to_string(run.pid());
-  const std::vector<std::string> queries = lines_starting(host, "query ", run.pid());
+  const std::string pid = std::to_string(s.pid());
+  const std::vector<std::string> queries = lines_starting(host, "query ", s.pid());
   ASSERT_EQ(queries.size(), 3u);
   EXPECT_EQ(queries[0].rfind("query 0xc333 first=" + pid + " ", 0), 0u) << queries[0];
   EXPECT_EQ(queries[0].substr(queries[0].size() - 7), " passed");
-  EXPECT_EQ(queries[1], "query 0xc336 first=" + pid + " second=0x" + hex8(run.pid()) +
+  EXPECT_EQ(queries[1], "query 0xc336 first=" + pid + " second=0x" + hex8(s.pid()) +
                             " from=" + pid + " claimed");
   EXPECT_EQ(queries[2].rfind("query 0xc333 first=" + pid + " ", 0), 0u) << queries[2];
   EXPECT_EQ(queries[2].substr(queries[2].size() - 8), " claimed");
-  expect_final_screen_of(out, run.pid());
+  expect_final_screen_of(out, s);
 }
 
 TEST(HandoffEndToEndTest, AHostThatClaimsNeitherReceivesNothingAndTheRunEndsAsWithoutIt) {
   testing_support::ScratchDirectory out;
   std::string output_with_host;
+  std::vector<std::string> screen_with_host;
   {
-    PtyRun run;
-    HostProcess host(SECTORSUM_HOST_EXE, host_args("none", run.pid(), out.path(), "2"));
+    PtySession s(sectorsum());
+    HostProcess host(SECTORSUM_HOST_EXE, host_args("none", s.pid(), out.path(), "2"));
     ASSERT_TRUE(host.wait_for_line("listening "));
-    run.type(kDialogue);
-    ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
-    EXPECT_EQ(run.exit_code(), 0);
+    ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+    ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+    EXPECT_EQ(s.exit_code(), 0);
     ASSERT_TRUE(host.wait_exit());
     EXPECT_EQ(host.exit_code(), 2);  // timed out without a screen
-    const std::string pid = std::to_string(run.pid());
-    const std::vector<std::string> queries = lines_starting(host, "query ", run.pid());
+    const std::string pid = std::to_string(s.pid());
+    const std::vector<std::string> queries = lines_starting(host, "query ", s.pid());
     ASSERT_EQ(queries.size(), 2u);
     EXPECT_EQ(queries[0].rfind("query 0xc333 first=" + pid + " ", 0), 0u) << queries[0];
     EXPECT_EQ(queries[1].rfind("query 0xc336 first=" + pid + " ", 0), 0u) << queries[1];
-    EXPECT_TRUE(lines_starting(host, "screen ", run.pid()).empty());
-    output_with_host = run.output();
+    EXPECT_TRUE(lines_starting(host, "screen ", s.pid()).empty());
+    output_with_host = s.output();
+    screen_with_host = s.rows();
   }
   EXPECT_FALSE(std::ifstream(out / "screen-1.txt").good());
 
   // Without a host of its own, the terminal sees the same run.
-  PtyRun alone;
-  alone.type(kDialogue);
+  PtySession alone(sectorsum());
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(alone));
   ASSERT_TRUE(alone.wait_exit(std::chrono::seconds(10)));
   EXPECT_EQ(alone.exit_code(), 0);
   EXPECT_EQ(alone.output(), output_with_host);
+  EXPECT_EQ(alone.rows(), screen_with_host);
 }
 
 // A host that accepts connections but never answers: each query waits for it
@@ -299,15 +268,16 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   ASSERT_EQ(::bind(hung, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(::listen(hung, 8), 0);
 
-  PtyRun run;
-  run.type(kDialogue);
+  PtySession s(sectorsum());
+  type_worked_example(s);
   const auto typed = Clock::now();
-  const bool ended = run.wait_exit(std::chrono::seconds(10));
+  const bool ended = s.wait_exit(std::chrono::seconds(10));
   const auto elapsed = Clock::now() - typed;
   ::close(hung);
   ::unlink(path.text);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_TRUE(ended);
-  EXPECT_EQ(run.exit_code(), 0);
+  EXPECT_EQ(s.exit_code(), 0);
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
@@ -315,20 +285,20 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
 // on it, and keeps its exit code.
 TEST(HandoffEndToEndTest, ARunEndedByARunTimeErrorOffersTheScreenWithTheReport) {
   testing_support::ScratchDirectory out;
-  PtyRun run;
-  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", run.pid(), out.path()));
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", s.pid(), out.path()));
   ASSERT_TRUE(host.wait_for_line("listening "));
-  run.type("x\r");
-  ASSERT_TRUE(run.wait_exit(std::chrono::seconds(10)));
-  EXPECT_EQ(run.exit_code(), 106);
+  ASSERT_TRUE(s.wait_for_prompt(kOrderPrompt));
+  s.send("x\r");
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 106);
   ASSERT_TRUE(host.wait_exit());
   EXPECT_EQ(host.exit_code(), 0);
   const auto rows = lines_of(read_file(out / "screen-1.txt"));
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0], "Vvedite koli4estvo strok i stolbcov - x");
   EXPECT_EQ(rows[1].rfind("Runtime error 106 at $", 0), 0u) << rows[1];
-  auto record = record_of(out / "screen-1.info");
-  EXPECT_EQ(record["length"], std::to_string(2 * 80 * 25));
+  expect_host_got_the_terminal_screen(out, s);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "runtime/entry.h"
 #include "runtime/modules.h"
 #include "runtime/stop.h"
-#include "tests/support/screen_dump.h"
 
 namespace {
 
@@ -24,6 +23,5 @@ void main_block() {
 }  // namespace
 
 int main() {
-  testing_support::install_screen_dump();
   runtime::EXE_ENTRY(main_block);
 }

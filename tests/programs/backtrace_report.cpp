@@ -11,7 +11,6 @@
 #include "runtime/entry.h"
 #include "runtime/modules.h"
 #include "runtime/stop.h"
-#include "tests/support/screen_dump.h"
 
 namespace {
 
@@ -63,6 +62,5 @@ void main_block() {
 
 int main(int argc, char** argv) {
   if (argc > 1) g_scenario = argv[1];
-  testing_support::install_screen_dump();
   runtime::EXE_ENTRY(main_block);
 }

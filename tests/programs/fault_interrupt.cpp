@@ -6,7 +6,6 @@
 #include "runtime/entry.h"
 #include "runtime/modules.h"
 #include "runtime/stop.h"
-#include "tests/programs/fault_program.h"
 
 namespace {
 
@@ -16,14 +15,12 @@ void ask() {
   runtime::IOCHECK();
   console::WRITEEND(console::OUTPUT);
   runtime::IOCHECK();
-  fault_program::tell("at the prompt");
   console::call_hook(console::INPUT.INOUTFUNC, console::INPUT);
   runtime::IOCHECK();
 }
 
 void block() {
   runtime::INITIALIZEUNITS();
-  fault_program::send_screen_at_exit();
   ask();
   runtime::DO_EXIT();
 }

@@ -28,7 +28,6 @@ void recurse() {
 
 void block() {
   runtime::INITIALIZEUNITS();
-  fault_program::send_screen_at_exit();
   fault_program::tell_mark("stack_check", reinterpret_cast<const void*>(&runtime::STACKCHECK));
   fault_program::tell_mark("check_returns", check_returns);
   fault_program::tell_mark("recursion_returns", recursion_returns);

@@ -30,7 +30,6 @@ void deep() {
 
 void block() {
   runtime::INITIALIZEUNITS();
-  fault_program::send_screen_at_exit();
   fault_program::tell_mark("deep_begins", reinterpret_cast<const void*>(&deep));
   fault_program::tell_mark("deep_ends", deep_ends);
   fault_program::tell_mark("deep_returns", deep_returns);

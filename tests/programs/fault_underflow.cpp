@@ -13,7 +13,6 @@
 #include "runtime/entry.h"
 #include "runtime/modules.h"
 #include "runtime/stop.h"
-#include "tests/programs/fault_program.h"
 
 namespace {
 
@@ -51,7 +50,6 @@ void store_tiny_values() {
 
 void block() {
   runtime::INITIALIZEUNITS();
-  fault_program::send_screen_at_exit();
   store_tiny_values();
   runtime::DO_EXIT();
 }

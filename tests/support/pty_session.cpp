@@ -67,6 +67,8 @@ PtySession::PtySession(PtyOptions options)
   envp.push_back(nullptr);
   const char* stdin_file = options.stdin_file.empty() ? nullptr : options.stdin_file.c_str();
   const char* stdout_file = options.stdout_file.empty() ? nullptr : options.stdout_file.c_str();
+  int side_pipe[2] = {-1, -1};
+  if (options.side_channel && pipe2(side_pipe, O_CLOEXEC) != 0) return;
 
   started_ = Clock::now();
   pid_ = fork();
@@ -88,6 +90,14 @@ PtySession::PtySession(PtyOptions options)
     }
     if (slave_ > STDERR_FILENO) close(slave_);
     close(master_);
+    if (side_pipe[1] >= 0) {
+      close(side_pipe[0]);
+      // dup2 clears close-on-exec, except when the pipe is on 3 already.
+      if (side_pipe[1] == 3)
+        fcntl(3, F_SETFD, 0);
+      else
+        dup2(side_pipe[1], 3);
+    }
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP}) ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -97,6 +107,11 @@ PtySession::PtySession(PtyOptions options)
   }
   // The slave stays open here too, so that what the program wrote last can
   // still be read after it ended, and its mode still be asked.
+  if (side_pipe[1] >= 0) {
+    close(side_pipe[1]);
+    side_ = side_pipe[0];
+    fcntl(side_, F_SETFL, fcntl(side_, F_GETFL) | O_NONBLOCK);
+  }
 }
 
 PtySession::~PtySession() {
@@ -106,12 +121,14 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (side_ >= 0) close(side_);
 }
 
 // The emulator's answers to queries go to the program as the terminal's
 // input, after any keys meant to arrive first.
 void PtySession::answer(std::string_view bytes) {
   if (!answer_queries_) return;
+  if (!at_first_answer_) at_first_answer_ = termios_now();
   const std::string keys = std::exchange(keys_before_answer_, {});
   write_fully(master_, keys.data(), keys.size());
   write_fully(master_, bytes.data(), bytes.size());
@@ -127,6 +144,7 @@ void PtySession::signal(int signal_number) {
 }
 
 bool PtySession::pump(std::chrono::milliseconds wait) {
+  read_side_channel();
   bool got = false;
   int timeout = static_cast<int>(wait.count());
   for (;;) {
@@ -141,6 +159,19 @@ bool PtySession::pump(std::chrono::milliseconds wait) {
     output_.append(bytes, static_cast<std::size_t>(n));
     screen_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
     timeout = 0;
+  }
+}
+
+// Taken without waiting whenever the terminal is read. A test program's
+// messages are far smaller than a pipe holds, so it never waits on this one.
+void PtySession::read_side_channel() {
+  if (side_ < 0) return;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = ::read(side_, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    side_output_.append(bytes, static_cast<std::size_t>(n));
   }
 }
 

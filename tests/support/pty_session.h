@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ struct PtyOptions {
   // file instead of the terminal.
   std::string stdin_file{};
   std::string stdout_file{};
+  // True: descriptor 3 of the program is a pipe whose bytes side_output()
+  // keeps, for what a test program tells its test apart from its screen.
+  bool side_channel = false;
 };
 
 class PtySession {
@@ -97,6 +101,9 @@ class PtySession {
 
   // Everything the program wrote to the terminal.
   const std::string& output() const { return output_; }
+  // Everything the program wrote on descriptor 3 (see side_channel), as far
+  // as the screen has been read.
+  const std::string& side_output() const { return side_output_; }
 
   // The tty mode as the pty master reports it (the slave's settings).
   termios termios_now() const;
@@ -104,6 +111,9 @@ class PtySession {
   // The mode now equals the mode before the program started (the flags and
   // the control characters).
   bool termios_restored() const;
+  // The mode when the emulator first answered a query: the mode the program
+  // waited for the answer in. None while no query was answered.
+  const std::optional<termios>& termios_at_first_answer() const { return at_first_answer_; }
 
   // When the program was started.
   Clock::time_point started_at() const { return started_; }
@@ -112,17 +122,21 @@ class PtySession {
   void answer(std::string_view bytes);
   bool pump(std::chrono::milliseconds wait);
   void reap(bool block);
+  void read_side_channel();
 
   int master_ = -1;
   int slave_ = -1;
+  int side_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = 0;
   bool answer_queries_;
   std::string keys_before_answer_;
   termios before_{};
+  std::optional<termios> at_first_answer_;
   VtermScreen screen_;
   std::string output_;
+  std::string side_output_;
   Clock::time_point started_;
 };
 
