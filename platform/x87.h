@@ -33,7 +33,7 @@ namespace platform {
 }
 
 // fldz/fstpl: clears a double.
-inline void x87_clear_double(double* target) {
+[[gnu::always_inline]] inline void x87_clear_double(double* target) {
   asm volatile("fldz\n\tfstpl %0" : "=m"(*target) : : "st");
 }
 
