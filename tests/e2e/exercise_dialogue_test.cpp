@@ -23,6 +23,8 @@ using testing_support::ScreenPos;
 using testing_support::start_exercise;
 using testing_support::stopped_with;
 using testing_support::type_matrix;
+using testing_support::worked_example_elements;
+using testing_support::worked_example_final_rows;
 
 constexpr auto kWhile = std::chrono::milliseconds(300);
 const std::vector<std::string> kFromInputOutput = {"INPUTOUTPUT", "main", "EXE_ENTRY"};
@@ -65,7 +67,9 @@ int prompts_written(const PtySession& s) {
 
 TEST(ExerciseDialogue, WorkedExampleOfOrder3) {
   auto s = start_exercise();
-  ASSERT_TRUE(type_matrix(*s, "3", 3, {"1", "2.4", "3", "4", "5", "6", "7", "8.4"}));
+  const auto& elements = worked_example_elements();
+  ASSERT_TRUE(
+      type_matrix(*s, "3", 3, std::vector<std::string>(elements.begin(), elements.end() - 1)));
   ASSERT_TRUE(s->wait_for_prompt(element_prompt(3, 3)));
   s->send("9");
   ASSERT_TRUE(s->wait_for_prompt("A[3, 3] = ? 9"));
@@ -85,19 +89,7 @@ TEST(ExerciseDialogue, WorkedExampleOfOrder3) {
 
   s->send("\r");
   ASSERT_TRUE(waits_for_enter_at(*s, 10));
-  // 2.4 and 8.4 show as 2 and 8, and are summed as they were typed: 10.8.
-  EXPECT_EQ(s->rows(), screen_of({
-                           "",
-                           "",
-                           "      MATRICA",
-                           "",
-                           "    1    2    3",
-                           "    4    5    6",
-                           "    7    8    9",
-                           "",
-                           "Summa elementov lezhashih vyshe i nizhe perese4enija",
-                           "glavnoj i pobo4noj diagonalej  =   11",
-                       }));
+  EXPECT_EQ(s->rows(), screen_of(worked_example_final_rows()));
   EXPECT_EQ(s->cursor(), (ScreenPos{10, 0}));
   EXPECT_TRUE(ends_with_0_after_enter(*s));
 }

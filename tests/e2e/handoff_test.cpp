@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "platform/rendezvous.h"
+#include "tests/support/exercise_dialogue.h"
 #include "tests/support/host_process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -25,13 +26,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing_support::HostProcess;
+using testing_support::kOrderPrompt;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 using testing_support::ScreenPos;
+using testing_support::type_matrix;
+using testing_support::worked_example_elements;
+using testing_support::worked_example_final_rows;
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
-constexpr const char* kOrderPrompt = "Vvedite koli4estvo strok i stolbcov - ";
 
 PtyOptions sectorsum() {
   PtyOptions options;
@@ -44,31 +48,10 @@ PtyOptions sectorsum() {
 // The worked example of order 3, each answer typed at its prompt, and the
 // Enter the result waits for.
 void type_worked_example(PtySession& s) {
-  ASSERT_TRUE(s.wait_for_prompt(kOrderPrompt));
-  s.send("3\r");
-  const char* const elements[3][3] = {{"1", "2.4", "3"}, {"4", "5", "6"}, {"7", "8.4", "9"}};
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) {
-      ASSERT_TRUE(
-          s.wait_for_prompt("A[" + std::to_string(i) + ", " + std::to_string(j) + "] = ? "));
-      s.send(std::string(elements[i - 1][j - 1]) + "\r");
-    }
+  ASSERT_TRUE(type_matrix(s, "3", 3, worked_example_elements()));
   ASSERT_TRUE(s.wait_for_text("diagonalej  ="));
   s.send("\r");
 }
-
-const std::vector<std::string> kFinalScreen = {
-    "",
-    "",
-    "      MATRICA",
-    "",
-    "    1    2    3",
-    "    4    5    6",
-    "    7    8    9",
-    "",
-    "Summa elementov lezhashih vyshe i nizhe perese4enija",
-    "glavnoj i pobo4noj diagonalej  =   11",
-};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -154,14 +137,14 @@ void expect_host_got_the_terminal_screen(const testing_support::ScratchDirectory
 // The final screen of the worked example, as the host saved it.
 void expect_final_screen_of(const testing_support::ScratchDirectory& out, const PtySession& s) {
   const auto rows = lines_of(read_file(out / "screen-1.txt"));
+  const auto& top = worked_example_final_rows();
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + kFinalScreen.size()),
-            kFinalScreen);
-  for (std::size_t y = kFinalScreen.size(); y < rows.size(); ++y) EXPECT_EQ(rows[y], "") << y;
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + top.size()), top);
+  for (std::size_t y = top.size(); y < rows.size(); ++y) EXPECT_EQ(rows[y], "") << y;
   expect_host_got_the_terminal_screen(out, s);
   // The result line ends with a line end, and the Enter typed at the wait
   // echoes another one.
-  EXPECT_EQ(s.cursor(), (ScreenPos{static_cast<int>(kFinalScreen.size()) + 1, 0}));
+  EXPECT_EQ(s.cursor(), (ScreenPos{static_cast<int>(top.size()) + 1, 0}));
 }
 
 TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {

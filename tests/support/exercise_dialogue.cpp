@@ -42,6 +42,29 @@ std::vector<std::string> typed_matrix(int order, const std::vector<Element>& ele
   return typed;
 }
 
+const std::vector<std::string>& worked_example_elements() {
+  static const std::vector<std::string> elements = {"1", "2.4", "3",   "4", "5",
+                                                    "6", "7",   "8.4", "9"};
+  return elements;
+}
+
+const std::vector<std::string>& worked_example_final_rows() {
+  // 2.4 and 8.4 show as 2 and 8, and are summed as they were typed: 10.8.
+  static const std::vector<std::string> rows = {
+      "",
+      "",
+      "      MATRICA",
+      "",
+      "    1    2    3",
+      "    4    5    6",
+      "    7    8    9",
+      "",
+      "Summa elementov lezhashih vyshe i nizhe perese4enija",
+      "glavnoj i pobo4noj diagonalej  =   11",
+  };
+  return rows;
+}
+
 std::vector<std::string> screen_of(std::vector<std::string> top_rows) {
   top_rows.resize(kExerciseRows);
   return top_rows;

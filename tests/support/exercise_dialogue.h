@@ -64,6 +64,11 @@ struct Element {
 // element but the given ones.
 std::vector<std::string> typed_matrix(int order, const std::vector<Element>& elements);
 
+// The worked example of order 3: the nine elements as they are typed, and the
+// rows that the final screen shows from its top (blank rows below them).
+const std::vector<std::string>& worked_example_elements();
+const std::vector<std::string>& worked_example_final_rows();
+
 // A whole screen: the given rows from the top, blank rows below them.
 std::vector<std::string> screen_of(std::vector<std::string> top_rows);
 
