@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/error_report.h"
+#include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -27,6 +29,7 @@ const std::string kEntrySource = (kSourceRoot / "runtime/entry.cpp").string();
 const std::string kInputOutputSource = (kSourceRoot / "app/input_output.cpp").string();
 const std::string kMainSource = (kSourceRoot / "app/main.cpp").string();
 const std::string kNumberReadingSource = (kSourceRoot / "console/number_reading.cpp").string();
+const std::string kSummaSource = (kSourceRoot / "app/summa.cpp").string();
 
 constexpr const char* kOrderPrompt = "Vvedite koli4estvo strok i stolbcov - ";
 
@@ -185,5 +188,56 @@ TEST(SectorsumReport, AnOverflowingElementIsReportedInTheNextRealRead) {
   expect_line(report.lines[3], kEntryLine);
   EXPECT_TRUE(report.ends_with_empty_line);
 }
+
+struct OverflowCase {
+  const char* name;
+  int order;
+  std::vector<testing_support::Element> elements;
+  std::vector<Expected> lines;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const OverflowCase kOverflowCases[] = {
+    // S1 and S2 are finite, their sum is not: reported as S is loaded for the
+    // result line.
+    {"TheSumInSumma",
+     3,
+     {{1, 2, "1e308"}, {3, 2, "1e308"}},
+     {{"SUMMA", kSummaSource, "platform::x87_load_double(&S)"},
+      {"main", kMainSource, "  SUMMA();"},
+      kEntryLine}},
+    // The last element does not fit a double: reported as it is loaded for
+    // the display of the matrix. The load is an argument of the statement's
+    // outer call, which begins a line above it, and the compiler gives the
+    // calls in a call's arguments the place of that call.
+    {"TheLastElementInInputOutput",
+     2,
+     {{2, 2, "1e400"}},
+     {{"INPUTOUTPUT", kInputOutputSource, "console::WRITEREAL(console::RT_S64REAL"},
+      {"main", kMainSource, "  INPUTOUTPUT();"},
+      kEntryLine}},
+};
+
+class SectorsumOverflowReport : public ::testing::TestWithParam<OverflowCase> {};
+
+// An overflow left by a store is reported at the next floating-point
+// instruction. Here that is the load of a double written out in an inlined
+// x87 helper: the line is the one in the routine's own source that uses the
+// helper, not a line of the helper's header.
+TEST_P(SectorsumOverflowReport, NamesTheLineOfTheRoutineThatUsesTheInlinedHelper) {
+  const OverflowCase& c = GetParam();
+  PtySession s(on_wide_terminal(SECTORSUM_EXE));
+  ASSERT_TRUE(testing_support::type_matrix(s, std::to_string(c.order), c.order,
+                                           testing_support::typed_matrix(c.order, c.elements)));
+  expect_report(finished_report(s, 205), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Overflows, SectorsumOverflowReport, ::testing::ValuesIn(kOverflowCases),
+                         [](const ::testing::TestParamInfo<OverflowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

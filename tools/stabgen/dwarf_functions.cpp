@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/stabgen/inlined_calls.h"
+
 namespace stabgen {
 namespace {
 
@@ -92,6 +94,9 @@ class UnitReader {
   void read(Dwarf_Die* cu) {
     unit_ = unit_path(cu);
     rows_ = unit_lines(cu);
+    files_ = nullptr;
+    file_count_ = 0;
+    if (dwarf_getsrcfiles(cu, &files_, &file_count_) != 0) files_ = nullptr;
     walk(cu);
   }
 
@@ -112,6 +117,7 @@ class UnitReader {
     Dwarf_Attribute attr;
     if (dwarf_attr_integrate(die, DW_AT_external, &attr) != nullptr)
       dwarf_formflag(&attr, &external);
+    const std::vector<InlinedCall> calls = inlined_calls(die);
     Dwarf_Addr base = 0, low = 0, high = 0;
     ptrdiff_t offset = 0;
     while ((offset = dwarf_ranges(die, offset, &base, &low, &high)) > 0) {
@@ -125,9 +131,46 @@ class UnitReader {
       const auto by_address = [](const LineRow& r, std::uint64_t a) { return r.address < a; };
       auto first = std::lower_bound(rows_.begin(), rows_.end(), low, by_address);
       auto last = std::lower_bound(first, rows_.end(), high, by_address);
-      f.lines.assign(first, last);
+      f.lines = rows_at_call_sites(std::vector<LineRow>(first, last), calls, low, high);
       out_.push_back(std::move(f));
     }
+  }
+
+  // The inlined calls the subprogram makes itself, in its own body or its
+  // blocks; calls inlined into those stand at their place.
+  std::vector<InlinedCall> inlined_calls(Dwarf_Die* subprogram) {
+    std::vector<InlinedCall> calls;
+    collect_calls(subprogram, calls);
+    return calls;
+  }
+
+  void collect_calls(Dwarf_Die* parent, std::vector<InlinedCall>& calls) {
+    Dwarf_Die child;
+    if (dwarf_child(parent, &child) != 0) return;
+    do {
+      const int tag = dwarf_tag(&child);
+      if (tag == DW_TAG_inlined_subroutine)
+        add_call(&child, calls);
+      else if (tag != DW_TAG_subprogram)
+        collect_calls(&child, calls);
+    } while (dwarf_siblingof(&child, &child) == 0);
+  }
+
+  void add_call(Dwarf_Die* die, std::vector<InlinedCall>& calls) {
+    Dwarf_Attribute attr;
+    Dwarf_Word file = 0, line = 0;
+    if (dwarf_attr(die, DW_AT_call_file, &attr) == nullptr || dwarf_formudata(&attr, &file) != 0)
+      return;
+    if (dwarf_attr(die, DW_AT_call_line, &attr) == nullptr || dwarf_formudata(&attr, &line) != 0)
+      return;
+    const char* name =
+        files_ && file < file_count_ ? dwarf_filesrc(files_, file, nullptr, nullptr) : nullptr;
+    if (name == nullptr) return;
+    const std::string path = normal_path(name);
+    Dwarf_Addr base = 0, low = 0, high = 0;
+    ptrdiff_t offset = 0;
+    while ((offset = dwarf_ranges(die, offset, &base, &low, &high)) > 0)
+      calls.push_back({low, high, path, static_cast<std::uint32_t>(line)});
   }
 
   const std::vector<CodeRange>& code_;
@@ -135,6 +178,8 @@ class UnitReader {
   std::vector<Function>& out_;
   std::string unit_;
   std::vector<LineRow> rows_;
+  Dwarf_Files* files_ = nullptr;
+  size_t file_count_ = 0;
 };
 
 }  // namespace
