@@ -87,8 +87,10 @@ void INPUTOUTPUT() {
     for (J = 1; J <= shown_columns; ++J) {
       if (out_of_range(I, kLowIndex, kHighIndex)) runtime::RANGEERROR();
       if (out_of_range(J, kLowIndex, kHighIndex)) runtime::RANGEERROR();
-      console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT,
-                         platform::x87_load_double(&A[I - 1][J - 1]));
+      // The load stands alone, so that an overflow left pending by the last
+      // element's store is reported at this line.
+      const long double shown = platform::x87_load_double(&A[I - 1][J - 1]);
+      console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT, shown);
       IOCHECK();
       console::WRITEEND(OUTPUT);
       IOCHECK();

@@ -210,13 +210,11 @@ const OverflowCase kOverflowCases[] = {
       {"main", kMainSource, "  SUMMA();"},
       kEntryLine}},
     // The last element does not fit a double: reported as it is loaded for
-    // the display of the matrix. The load is an argument of the statement's
-    // outer call, which begins a line above it, and the compiler gives the
-    // calls in a call's arguments the place of that call.
+    // the display of the matrix.
     {"TheLastElementInInputOutput",
      2,
      {{2, 2, "1e400"}},
-     {{"INPUTOUTPUT", kInputOutputSource, "console::WRITEREAL(console::RT_S64REAL"},
+     {{"INPUTOUTPUT", kInputOutputSource, "platform::x87_load_double(&A[I - 1][J - 1])"},
       {"main", kMainSource, "  INPUTOUTPUT();"},
       kEntryLine}},
 };
