@@ -27,14 +27,20 @@ struct DisplayCase {
   std::string result_line;
 };
 
-// Runs order 3 to the final wait and checks the whole screen there, then that
-// Enter ends the run with 0.
-void expect_final_screen(const std::vector<std::string>& env, const std::vector<Element>& elements,
+// Runs the given order to the final wait and checks the whole screen there,
+// then that Enter ends the run with 0.
+void expect_final_screen(const std::vector<std::string>& env, int order,
+                         const std::vector<Element>& elements,
                          const std::vector<std::string>& matrix_rows,
                          const std::string& result_line) {
   auto s = start_exercise(env);
-  ASSERT_TRUE(type_matrix(*s, "3", 3, typed_matrix(3, elements)));
-  ASSERT_TRUE(s->wait_until([&] { return s->cursor() == ScreenPos{10, 0}; })) << screen_text(*s);
+  ASSERT_TRUE(type_matrix(*s, std::to_string(order), order, typed_matrix(order, elements)));
+  // Two empty lines, the heading, an empty line, the rows, an empty line and
+  // the two result lines.
+  const int waiting_row = 4 + order + 3;
+  ASSERT_TRUE(s->wait_until([&] {
+    return s->cursor() == ScreenPos{waiting_row, 0};
+  })) << screen_text(*s);
   s->settle();
   std::vector<std::string> expected = {"", "", "      MATRICA", ""};
   expected.insert(expected.end(), matrix_rows.begin(), matrix_rows.end());
@@ -49,7 +55,7 @@ void expect_final_screen(const std::vector<std::string>& env, const std::vector<
 class ExerciseDisplay : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(ExerciseDisplay, FinalScreen) {
-  expect_final_screen({}, GetParam().elements, GetParam().matrix_rows, GetParam().result_line);
+  expect_final_screen({}, 3, GetParam().elements, GetParam().matrix_rows, GetParam().result_line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,6 +102,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "glavnoj i pobo4noj diagonalej  =-2.000000000000000E+036"}),
     [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
 
+// Each addition is made in extended precision and rounded to a double as it
+// is stored. Upper sector of order 5: 2^53, then 1 and 1; each 2^53 + 1 is a
+// tie that rounds to the even 2^53, so S1 stays 2^53 (kept in extended it
+// would grow to 2^53 + 2). Lower sector: 1 + 2^-52 at (5,3) alone. Their sum,
+// 2^53 + 1 + 2^-52, rounds to 2^53 + 1 in extended and that tie to 2^53; added
+// in double precision it would round straight up to 2^53 + 2.
+TEST(ExerciseSums, EachAdditionIsExtendedAndRoundedToADoubleAsItIsStored) {
+  expect_final_screen(
+      {}, 5, {{1, 2, "9007199254740992"}, {1, 3, "1"}, {1, 4, "1"}, {5, 3, "1.0000000000000002"}},
+      {"    09007199254740992    1    1    0", "    0    0    0    0    0",
+       "    0    0    0    0    0", "    0    0    0    0    0", "    0    0    1    0    0"},
+      "glavnoj i pobo4noj diagonalej  =9007199254740992");
+}
+
 // The check script generates the locale; without it the program would keep
 // "." and this test could not tell anything.
 TEST(ExerciseLocale, ACommaLocaleReadsBothSeparatorsAndWritesAComma) {
@@ -104,7 +124,7 @@ TEST(ExerciseLocale, ACommaLocaleReadsBothSeparatorsAndWritesAComma) {
   freelocale(german);
   // 2,5 and 2.5 are both 2.5 (shown as 3); the sum is 1e36 + 1e36.
   expect_final_screen(
-      {"LC_ALL=de_DE.UTF-8"}, {{1, 1, "2,5"}, {1, 2, "1e36"}, {3, 2, "1e36"}, {3, 3, "2.5"}},
+      {"LC_ALL=de_DE.UTF-8"}, 3, {{1, 1, "2,5"}, {1, 2, "1e36"}, {3, 2, "1e36"}, {3, 3, "2.5"}},
       {"    3 1,000000000000000E+036    0", "    0    0    0", "    0 1,000000000000000E+036    3"},
       "glavnoj i pobo4noj diagonalej  = 2,000000000000000E+036");
 }
