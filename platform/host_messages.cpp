@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,7 +29,12 @@ int descriptor_above_standard(int fd) {
 
 // A connection to a host of this user, or -1. A host whose queue of waiting
 // connections is full gets no wait: it counts as one that does not answer.
+// Only a socket that lies in the directory itself is a host: connect() would
+// follow a symbolic link, and the handle a claim names must not lead anywhere
+// else.
 int connect_to_host(const RendezvousPath& path) {
+  struct stat st;
+  if (::lstat(path.text, &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   fd = descriptor_above_standard(fd);

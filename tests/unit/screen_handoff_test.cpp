@@ -202,6 +202,23 @@ TEST_F(ScreenHandoffTest, TheScreenGoesToTheHostTheClaimNames) {
   expect_delivered_screen(named);
 }
 
+// The handle a claim names picks a socket of the directory, nothing else: an
+// entry under that name that only links to a socket elsewhere is not one.
+TEST_F(ScreenHandoffTest, TheHandleAClaimNamesReachesNoSocketOutsideTheDirectory) {
+  testing_support::ScratchDirectory elsewhere;
+  FakeHost outside(elsewhere.path(), 0x77, testing_support::claim_every_offer());
+  platform::RendezvousPath outside_path, link_path;
+  ASSERT_TRUE(platform::host_socket_path(elsewhere.path().c_str(), 0x77, outside_path));
+  ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x77, link_path));
+  ASSERT_EQ(::symlink(outside_path.text, link_path.text), 0);
+  FakeHost claimer(directory_.path(), 0x10, testing_support::claim_every_offer(),
+                   FakeHost::Behaviour::kAnswer, 0x77);
+  offer_screen();
+  ::unlink(link_path.text);
+  EXPECT_EQ(claimer.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  EXPECT_TRUE(outside.messages().empty());
+}
+
 TEST_F(ScreenHandoffTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   FakeHost hung(directory_.path(), 0x10, testing_support::claim_every_offer(),
                 FakeHost::Behaviour::kSilent);
