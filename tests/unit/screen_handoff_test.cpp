@@ -256,6 +256,24 @@ TEST_F(ScreenHandoffTest, ASocketWithoutAListenerIsPassedOver) {
   expect_delivered_screen(claiming);
 }
 
+// Hosts that were killed leave their sockets behind. However many there are,
+// they cost nothing and keep no live host from being asked.
+TEST_F(ScreenHandoffTest, SocketsLeftByManyGoneHostsDoNotHideALiveOne) {
+  for (std::uint32_t h = 1; h <= 3 * platform::kMaxHosts; ++h) {
+    platform::RendezvousPath path;
+    ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), h, path));
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  FakeHost claiming(directory_.path(), 0x1000, testing_support::claim_every_offer());
+  offer_screen();
+  expect_delivered_screen(claiming);
+}
+
 TEST_F(ScreenHandoffTest, ADirectoryOthersCouldWriteToIsNotUsed) {
   FakeHost host(directory_.path(), 0x40, testing_support::claim_every_offer());
   const std::string link = directory_.path() + "-link";
