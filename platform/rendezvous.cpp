@@ -98,19 +98,25 @@ bool parse_host_socket_name(const char* name, std::uint32_t& handle) {
   return true;
 }
 
-int list_host_sockets(const char* directory, std::uint32_t* handles, int max) {
+int list_host_sockets(const char* directory, std::uint32_t* handles, int max, std::uint64_t from) {
   DIR* dir = ::opendir(directory);
   if (!dir) return -1;
+  // The directory keeps its entries in an order of its own: every entry is
+  // looked at, and the smallest handles are kept in order.
   int count = 0;
-  while (count < max) {
-    const dirent* entry = ::readdir(dir);
-    if (!entry) break;
+  while (const dirent* entry = ::readdir(dir)) {
     std::uint32_t handle;
-    if (parse_host_socket_name(entry->d_name, handle) && is_socket(directory, entry))
-      handles[count++] = handle;
+    if (!parse_host_socket_name(entry->d_name, handle) || handle < from) continue;
+    if (count == max && (max == 0 || handle > handles[max - 1])) continue;
+    if (!is_socket(directory, entry)) continue;
+    // Full: the largest kept one makes room.
+    const int kept = count < max ? count + 1 : max;
+    std::uint32_t* place = std::upper_bound(handles, handles + count, handle);
+    std::copy_backward(place, handles + kept - 1, handles + kept);
+    *place = handle;
+    count = kept;
   }
   ::closedir(dir);
-  std::sort(handles, handles + count);
   return count;
 }
 

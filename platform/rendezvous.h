@@ -37,10 +37,12 @@ bool host_socket_path(const char* directory, std::uint32_t handle, RendezvousPat
 // The handle a socket name stands for; false for any other name.
 bool parse_host_socket_name(const char* name, std::uint32_t& handle);
 
+// How many hosts a broadcast asks at most: the ones that take the connection.
 inline constexpr int kMaxHosts = 64;
-// The handles of the host sockets in the directory, in ascending order (the
-// order of their names), at most `max` of them; -1 when the directory cannot
-// be read.
-int list_host_sockets(const char* directory, std::uint32_t* handles, int max);
+// The first `max` handles from `from` on of the host sockets in the directory,
+// in ascending order (the order of their names); -1 when the directory cannot
+// be read. A caller goes on from the last handle + 1 for the next few.
+int list_host_sockets(const char* directory, std::uint32_t* handles, int max,
+                      std::uint64_t from = 0);
 
 }  // namespace platform

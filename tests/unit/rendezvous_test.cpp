@@ -101,4 +101,25 @@ TEST(RendezvousTest, TheHostSocketsAreListedInNameOrder) {
   EXPECT_EQ(platform::list_host_sockets((scratch / "missing").c_str(), handles, 4), -1);
 }
 
+// More sockets than one listing holds: each listing is the next few in name
+// order, whatever order the directory keeps its entries in.
+TEST(RendezvousTest, AListingOfAFewSocketsIsTheNextFewInNameOrder) {
+  testing_support::ScratchDirectory scratch;
+  for (std::uint32_t h = 40; h > 0; --h) {
+    platform::RendezvousPath path;
+    ASSERT_TRUE(platform::host_socket_path(scratch.path().c_str(), h * 0x10, path));
+    make_socket(path.text);
+  }
+  std::uint32_t handles[4];
+  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4), 4);
+  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 4),
+            (std::vector<std::uint32_t>{0x10, 0x20, 0x30, 0x40}));
+  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4, 0x41), 4);
+  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 4),
+            (std::vector<std::uint32_t>{0x50, 0x60, 0x70, 0x80}));
+  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4, 0x251), 3);
+  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 3),
+            (std::vector<std::uint32_t>{0x260, 0x270, 0x280}));
+}
+
 }  // namespace

@@ -202,6 +202,23 @@ TEST_F(ScreenHandoffTest, TheScreenGoesToTheHostTheClaimNames) {
   expect_delivered_screen(named);
 }
 
+// The handle a claim names picks a socket of the directory, nothing else: an
+// entry under that name that only links to a socket elsewhere is not one.
+TEST_F(ScreenHandoffTest, TheHandleAClaimNamesReachesNoSocketOutsideTheDirectory) {
+  testing_support::ScratchDirectory elsewhere;
+  FakeHost outside(elsewhere.path(), 0x77, testing_support::claim_every_offer());
+  platform::RendezvousPath outside_path, link_path;
+  ASSERT_TRUE(platform::host_socket_path(elsewhere.path().c_str(), 0x77, outside_path));
+  ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x77, link_path));
+  ASSERT_EQ(::symlink(outside_path.text, link_path.text), 0);
+  FakeHost claimer(directory_.path(), 0x10, testing_support::claim_every_offer(),
+                   FakeHost::Behaviour::kAnswer, 0x77);
+  offer_screen();
+  ::unlink(link_path.text);
+  EXPECT_EQ(claimer.messages(), std::vector<std::uint32_t>{kMessageOffer});
+  EXPECT_TRUE(outside.messages().empty());
+}
+
 TEST_F(ScreenHandoffTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   FakeHost hung(directory_.path(), 0x10, testing_support::claim_every_offer(),
                 FakeHost::Behaviour::kSilent);
@@ -235,6 +252,24 @@ TEST_F(ScreenHandoffTest, ASocketWithoutAListenerIsPassedOver) {
   ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ::close(stale);
   FakeHost claiming(directory_.path(), 0x20, testing_support::claim_every_offer());
+  offer_screen();
+  expect_delivered_screen(claiming);
+}
+
+// Hosts that were killed leave their sockets behind. However many there are,
+// they cost nothing and keep no live host from being asked.
+TEST_F(ScreenHandoffTest, SocketsLeftByManyGoneHostsDoNotHideALiveOne) {
+  for (std::uint32_t h = 1; h <= 3 * platform::kMaxHosts; ++h) {
+    platform::RendezvousPath path;
+    ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), h, path));
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+  }
+  FakeHost claiming(directory_.path(), 0x1000, testing_support::claim_every_offer());
   offer_screen();
   expect_delivered_screen(claiming);
 }
