@@ -114,7 +114,10 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
   const platform::Handle h = output_handle();
   while (count > 0) {
     // The part of the run that fits in the rest of the row is stored at once.
-    std::uint32_t room = CURRX <= WINDMAXX ? WINDMAXX - CURRX + 1 : 1;
+    // Outside the window's columns, or below its bottom row (where the first
+    // character already scrolls the window), each character goes alone.
+    const bool in_row = CURRX <= WINDMAXX && CURRY <= WINDMAXY;
+    const std::uint32_t room = in_row ? WINDMAXX - CURRX + 1 : 1;
     const std::uint32_t n = count < room ? count : room;
     std::uint32_t written = 0;
     platform::write_console_output_character(h, text, n, cell(CURRX, CURRY), &written);

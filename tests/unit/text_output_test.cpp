@@ -167,6 +167,17 @@ TEST_F(WindowInsideBuffer, GotoxyCountsFromTheWindowAndIgnoresCellsOutsideIt) {
   EXPECT_EQ(mc_.screen().cursor(), (platform::Coord{3, 3}));
 }
 
+// A cursor left below the window (a console whose view was scrolled back at
+// start-up): the first character lands where the cursor is, the window then
+// scrolls, and the next character goes on in the window's bottom row.
+TEST_F(WindowInsideBuffer, ARunFromBelowTheWindowScrollsAfterItsFirstCharacter) {
+  mc_.screen().set_cursor({3, 4});
+  console::WRITETEXT(OUTPUT, "ab");
+  console::WRITEEND(OUTPUT);
+  EXPECT_EQ(mc_.rows(), (Rows{"########", "########", "########", "##  b ##", "###a####"}));
+  EXPECT_EQ(mc_.screen().cursor(), (platform::Coord{5, 3}));
+}
+
 TEST(NoConsole, OutputIsLostAndTheCursorReadsAsTheTopLeftCell) {
   platform::attach_console(nullptr, {});
   testing_support::open_console_channels();
