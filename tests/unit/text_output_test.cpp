@@ -178,6 +178,29 @@ TEST_F(WindowInsideBuffer, ARunFromBelowTheWindowScrollsAfterItsFirstCharacter) 
   EXPECT_EQ(mc_.screen().cursor(), (platform::Coord{5, 3}));
 }
 
+TEST_F(WindowInsideBuffer, RemovingARowMovesTheRowsBelowItUpAndBlanksTheBottomRow) {
+  struct Case {
+    std::uint32_t row;
+    Rows screen;
+  };
+  const Case cases[] = {
+      {1, {"########", "##bbbb##", "##cccc##", "##    ##", "########"}},
+      {2, {"########", "##aaaa##", "##cccc##", "##    ##", "########"}},
+      {3, {"########", "##aaaa##", "##bbbb##", "##    ##", "########"}},
+  };
+  for (const Case& c : cases) {
+    console::CLRSCR();
+    console::WRITETEXT(OUTPUT, "aaaabbbbccc");
+    console::WRITEEND(OUTPUT);
+    // The last cell is stored directly, so that the text does not scroll.
+    const char16_t last = u'c';
+    mc_.screen().write_characters(&last, 1, {5, 3});
+    console::REMOVELINE(c.row);
+    EXPECT_EQ(mc_.rows(), c.screen) << "row " << c.row;
+    EXPECT_EQ(mc_.screen().at(3, 3).attributes, 0x2F);
+  }
+}
+
 TEST(NoConsole, OutputIsLostAndTheCursorReadsAsTheTopLeftCell) {
   platform::attach_console(nullptr, {});
   testing_support::open_console_channels();
