@@ -127,6 +127,18 @@ TEST_F(TextOutput, WritingToAChannelThatIsNotOpenForOutputSetsTheIoResult) {
   console::INOUTRES = 0;
 }
 
+TEST_F(TextOutput, WithAPendingIoResultEndOfWriteStillFlushesButEndOfLineDoesNothing) {
+  console::WRITETEXT(OUTPUT, "ab");
+  console::INOUTRES = 106;
+  console::WRITELNEND(OUTPUT);
+  EXPECT_EQ(mc_.trimmed_rows(), (Rows{"", "", ""}));
+  console::WRITEEND(OUTPUT);
+  EXPECT_EQ(mc_.trimmed_rows(), (Rows{"ab", "", ""}));
+  EXPECT_EQ(cursor(), (platform::Coord{2, 0}));
+  EXPECT_EQ(console::INOUTRES, 106);
+  console::INOUTRES = 0;
+}
+
 // A window inside a larger buffer: clearing and scrolling stay inside it.
 class WindowInsideBuffer : public ::testing::Test {
  protected:
