@@ -36,6 +36,15 @@ void settle_cursor() {
   }
 }
 
+// The window's cells of screen-buffer row y get TEXTATTR, then the blank.
+void blank_window_row(std::uint32_t y) {
+  const platform::Handle h = output_handle();
+  const std::uint32_t width = WINDMAXX - WINDMINX + 1;
+  std::uint32_t written = 0;
+  platform::fill_console_output_attribute(h, TEXTATTR, width, cell(WINDMINX, y), &written);
+  platform::fill_console_output_character(h, ' ', width, cell(WINDMINX, y), &written);
+}
+
 bool is_control(char16_t c) {
   const char narrow = platform::wide_to_ansi(c);
   return narrow == 7 || narrow == 8 || narrow == 10 || narrow == 13;
@@ -54,13 +63,7 @@ void CRTINITWINDOW() {
 }
 
 void CLRSCR() {
-  const platform::Handle h = output_handle();
-  const std::uint32_t width = WINDMAXX - WINDMINX + 1;
-  for (std::uint32_t y = WINDMINY; y <= WINDMAXY; ++y) {
-    std::uint32_t written = 0;
-    platform::fill_console_output_attribute(h, TEXTATTR, width, cell(WINDMINX, y), &written);
-    platform::fill_console_output_character(h, ' ', width, cell(WINDMINX, y), &written);
-  }
+  for (std::uint32_t y = WINDMINY; y <= WINDMAXY; ++y) blank_window_row(y);
   GOTOXY(1, 1);
 }
 
@@ -114,7 +117,10 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
   const platform::Handle h = output_handle();
   while (count > 0) {
     // The part of the run that fits in the rest of the row is stored at once.
-    std::uint32_t room = CURRX <= WINDMAXX ? WINDMAXX - CURRX + 1 : 1;
+    // Outside the window's columns, or below its bottom row (where the first
+    // character already scrolls the window), each character goes alone.
+    const bool in_row = CURRX <= WINDMAXX && CURRY <= WINDMAXY;
+    const std::uint32_t room = in_row ? WINDMAXX - CURRX + 1 : 1;
     const std::uint32_t n = count < room ? count : room;
     std::uint32_t written = 0;
     platform::write_console_output_character(h, text, n, cell(CURRX, CURRY), &written);
@@ -127,6 +133,11 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
 }
 
 void REMOVELINE(std::uint32_t y) {
+  // Below the bottom row nothing is left to move up: that row is only blanked.
+  if (WINDMINY + y > WINDMAXY) {
+    blank_window_row(WINDMAXY);
+    return;
+  }
   const platform::SmallRect window{
       static_cast<std::int16_t>(WINDMINX - 1), static_cast<std::int16_t>(WINDMINY - 1),
       static_cast<std::int16_t>(WINDMAXX - 1), static_cast<std::int16_t>(WINDMAXY - 1)};

@@ -127,6 +127,18 @@ TEST_F(TextOutput, WritingToAChannelThatIsNotOpenForOutputSetsTheIoResult) {
   console::INOUTRES = 0;
 }
 
+TEST_F(TextOutput, WithAPendingIoResultEndOfWriteStillFlushesButEndOfLineDoesNothing) {
+  console::WRITETEXT(OUTPUT, "ab");
+  console::INOUTRES = 106;
+  console::WRITELNEND(OUTPUT);
+  EXPECT_EQ(mc_.trimmed_rows(), (Rows{"", "", ""}));
+  console::WRITEEND(OUTPUT);
+  EXPECT_EQ(mc_.trimmed_rows(), (Rows{"ab", "", ""}));
+  EXPECT_EQ(cursor(), (platform::Coord{2, 0}));
+  EXPECT_EQ(console::INOUTRES, 106);
+  console::INOUTRES = 0;
+}
+
 // A window inside a larger buffer: clearing and scrolling stay inside it.
 class WindowInsideBuffer : public ::testing::Test {
  protected:
@@ -165,6 +177,40 @@ TEST_F(WindowInsideBuffer, GotoxyCountsFromTheWindowAndIgnoresCellsOutsideIt) {
   console::GOTOXY(0, 1);
   console::GOTOXY(1, 4);
   EXPECT_EQ(mc_.screen().cursor(), (platform::Coord{3, 3}));
+}
+
+// A cursor left below the window (a console whose view was scrolled back at
+// start-up): the first character lands where the cursor is, the window then
+// scrolls, and the next character goes on in the window's bottom row.
+TEST_F(WindowInsideBuffer, ARunFromBelowTheWindowScrollsAfterItsFirstCharacter) {
+  mc_.screen().set_cursor({3, 4});
+  console::WRITETEXT(OUTPUT, "ab");
+  console::WRITEEND(OUTPUT);
+  EXPECT_EQ(mc_.rows(), (Rows{"########", "########", "########", "##  b ##", "###a####"}));
+  EXPECT_EQ(mc_.screen().cursor(), (platform::Coord{5, 3}));
+}
+
+TEST_F(WindowInsideBuffer, RemovingARowMovesTheRowsBelowItUpAndBlanksTheBottomRow) {
+  struct Case {
+    std::uint32_t row;
+    Rows screen;
+  };
+  const Case cases[] = {
+      {1, {"########", "##bbbb##", "##cccc##", "##    ##", "########"}},
+      {2, {"########", "##aaaa##", "##cccc##", "##    ##", "########"}},
+      {3, {"########", "##aaaa##", "##bbbb##", "##    ##", "########"}},
+  };
+  for (const Case& c : cases) {
+    console::CLRSCR();
+    console::WRITETEXT(OUTPUT, "aaaabbbbccc");
+    console::WRITEEND(OUTPUT);
+    // The last cell is stored directly, so that the text does not scroll.
+    const char16_t last = u'c';
+    mc_.screen().write_characters(&last, 1, {5, 3});
+    console::REMOVELINE(c.row);
+    EXPECT_EQ(mc_.rows(), c.screen) << "row " << c.row;
+    EXPECT_EQ(mc_.screen().at(3, 3).attributes, 0x2F);
+  }
 }
 
 TEST(NoConsole, OutputIsLostAndTheCursorReadsAsTheTopLeftCell) {
