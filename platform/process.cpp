@@ -33,6 +33,9 @@ bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* 
       if (written) *written = done;
       return false;
     }
+    // A write that takes nothing would take nothing again: the rest stays
+    // unwritten, which the caller sees as a short write.
+    if (n == 0) break;
     done += static_cast<std::uint32_t>(n);
   }
   if (written) *written = done;
