@@ -6,6 +6,20 @@ namespace host {
 
 bool ClaimPolicy::claims(std::uint32_t message, std::uint32_t first, std::uint32_t second,
                          std::uint32_t peer_pid) {
+  const bool claimed = decide(message, first, second, peer_pid);
+  // A new query from a process means its earlier claim led nowhere (a pid
+  // used again by a later run, or a capture that failed): only the claim
+  // just made counts.
+  if (claimed && message == platform::kMessageOffer) {
+    claimed_offers_.insert(peer_pid);
+  } else {
+    claimed_offers_.erase(peer_pid);
+  }
+  return claimed;
+}
+
+bool ClaimPolicy::decide(std::uint32_t message, std::uint32_t first, std::uint32_t second,
+                         std::uint32_t peer_pid) {
   if (!from_wanted_process(peer_pid)) return false;
   switch (mode_) {
     case ClaimMode::kFirstOffer:
@@ -30,8 +44,8 @@ bool ClaimPolicy::claims(std::uint32_t message, std::uint32_t first, std::uint32
   return false;
 }
 
-bool ClaimPolicy::accepts_screen(std::uint32_t peer_pid) const {
-  return mode_ != ClaimMode::kNone && from_wanted_process(peer_pid);
+bool ClaimPolicy::accepts_screen(std::uint32_t peer_pid) {
+  return claimed_offers_.erase(peer_pid) == 1;
 }
 
 }  // namespace host

@@ -1,11 +1,14 @@
 // Which queries a host claims. A program offers its screen first with its
 // process id; a host that passes on that offer can claim the thread query
-// instead, and then the second offer, which names the thread.
+// instead, and then the second offer, which names the thread. A screen is
+// taken only from a process whose offer was claimed here: anything else
+// connecting to the socket could otherwise plant a screen.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace host {
 
@@ -25,9 +28,14 @@ class ClaimPolicy {
   // kernel tells it.
   bool claims(std::uint32_t message, std::uint32_t first, std::uint32_t second,
               std::uint32_t peer_pid);
-  bool accepts_screen(std::uint32_t peer_pid) const;
+  // True once per claimed offer of `peer_pid`; the claim is used up by it.
+  // The delivery carries no process id of its own, so the kernel's word for
+  // the sender is what ties it to the claim.
+  bool accepts_screen(std::uint32_t peer_pid);
 
  private:
+  bool decide(std::uint32_t message, std::uint32_t first, std::uint32_t second,
+              std::uint32_t peer_pid);
   bool from_wanted_process(std::uint32_t peer_pid) const {
     return !only_pid_ || *only_pid_ == peer_pid;
   }
@@ -36,6 +44,8 @@ class ClaimPolicy {
   std::optional<std::uint32_t> only_pid_;
   // Per process, the thread whose query we claimed.
   std::map<std::uint32_t, std::uint32_t> claimed_threads_;
+  // The processes whose offer we claimed and whose screen has not come yet.
+  std::set<std::uint32_t> claimed_offers_;
 };
 
 }  // namespace host

@@ -60,13 +60,17 @@ void deliver(std::vector<KeyEvent>& keys, std::deque<InputEvent>& queue) {
   keys.clear();
 }
 
-// Ctrl+C as a key: the terminal reports it as a key (the kitty protocol sends
-// CSI 99;5u instead of the byte the tty would have turned into SIGINT). It is
-// still the interrupt key.
-bool is_interrupt(const KeyEvent& k) {
-  return k.key_down && k.character == 3 &&
-         (k.control_key_state & (kLeftCtrlPressed | kRightCtrlPressed)) &&
-         !(k.control_key_state & (kLeftAltPressed | kRightAltPressed));
+// The tty's signal keys as keys: the terminal reports them as keys (the kitty
+// protocol sends CSI 99;5u and CSI 92;5u instead of the bytes the tty would
+// have turned into SIGINT and SIGQUIT). They are still the signal keys. The
+// signal a key stands for, or 0.
+int signal_of(const KeyEvent& k) {
+  if (!k.key_down || !(k.control_key_state & (kLeftCtrlPressed | kRightCtrlPressed)) ||
+      (k.control_key_state & (kLeftAltPressed | kRightAltPressed)))
+    return 0;
+  if (k.character == 3) return SIGINT;    // Ctrl+C
+  if (k.character == 28) return SIGQUIT;  // Ctrl+backslash
+  return 0;
 }
 
 class TerminalInput : public InputSource {
@@ -87,11 +91,11 @@ class TerminalInput : public InputSource {
     std::vector<KeyEvent> keys;
     keys.swap(keys_);
     for (const KeyEvent& k : keys) {
-      if (is_interrupt(k)) {
-        // What came before the interrupt is delivered first, as the tty would
-        // have delivered it.
+      if (const int signal_number = signal_of(k)) {
+        // What came before the signal key is delivered first, as the tty
+        // would have delivered it.
         deliver(keys_, queue);
-        std::raise(SIGINT);
+        std::raise(signal_number);
         continue;
       }
       keys_.push_back(k);

@@ -68,11 +68,66 @@ TEST(HostClaimPolicyTest, ClaimsAsItsModeSays) {
   }
 }
 
-TEST(HostClaimPolicyTest, TakesScreensOnlyWhenItClaimsAtAllAndFromTheWantedProcess) {
-  EXPECT_TRUE(host::ClaimPolicy(ClaimMode::kFirstOffer, {}).accepts_screen(7));
-  EXPECT_TRUE(host::ClaimPolicy(ClaimMode::kThreadQuery, 7).accepts_screen(7));
-  EXPECT_FALSE(host::ClaimPolicy(ClaimMode::kThreadQuery, 7).accepts_screen(8));
-  EXPECT_FALSE(host::ClaimPolicy(ClaimMode::kNone, {}).accepts_screen(7));
+// Each step is a query (answered as the policy decides) or, with message 0, a
+// screen from `peer_pid` that is taken or not.
+TEST(HostClaimPolicyTest, TakesAScreenOnlyFromAProcessWhoseOfferItClaimed) {
+  struct Step {
+    std::uint32_t message, first, second, peer_pid;
+    bool taken;  // a query: claimed; a screen: accepted
+  };
+  constexpr std::uint32_t kScreen = 0;
+  struct Case {
+    const char* name;
+    ClaimMode mode;
+    std::optional<std::uint32_t> only_pid;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"no offer at all", ClaimMode::kFirstOffer, {}, {{kScreen, 0, 0, 100, false}}},
+      {"first offer",
+       ClaimMode::kFirstOffer,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, true},
+        {kScreen, 0, 0, 200, false},  // another process
+        {kScreen, 0, 0, 100, true},
+        {kScreen, 0, 0, 100, false}}},  // one claim, one screen
+      {"thread query claimed, its offer not yet",
+       ClaimMode::kThreadQuery,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, false},
+        {kMessageThreadQuery, 101, 100, 100, true},
+        {kScreen, 0, 0, 100, false},
+        {kMessageOffer, 101, 0x400000, 100, true},
+        {kScreen, 0, 0, 100, true}}},
+      {"a later query of the same process drops the claim",
+       ClaimMode::kThreadQuery,
+       {},
+       {{kMessageThreadQuery, 101, 100, 100, true},
+        {kMessageOffer, 101, 0x400000, 100, true},
+        {kMessageOffer, 100, 0x400000, 100, false},
+        {kScreen, 0, 0, 100, false}}},
+      {"only one process",
+       ClaimMode::kFirstOffer,
+       200,
+       {{kMessageOffer, 100, 0x400000, 100, false},
+        {kScreen, 0, 0, 100, false},
+        {kMessageOffer, 200, 0x400000, 200, true},
+        {kScreen, 0, 0, 200, true}}},
+      {"none",
+       ClaimMode::kNone,
+       {},
+       {{kMessageOffer, 100, 0x400000, 100, false}, {kScreen, 0, 0, 100, false}}},
+  };
+  for (const Case& c : cases) {
+    host::ClaimPolicy policy(c.mode, c.only_pid);
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& s = c.steps[k];
+      const bool taken = s.message == kScreen
+                             ? policy.accepts_screen(s.peer_pid)
+                             : policy.claims(s.message, s.first, s.second, s.peer_pid);
+      EXPECT_EQ(taken, s.taken) << c.name << ", step " << k;
+    }
+  }
 }
 
 }  // namespace

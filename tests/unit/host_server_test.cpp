@@ -187,6 +187,62 @@ TEST_F(HostServerTest, RefusesMalformedRequestsWithoutAnAnswer) {
   }
 }
 
+// A well-formed delivery of a 2 x 1 screen.
+std::vector<std::uint8_t> screen_delivery() {
+  std::vector<std::uint8_t> payload(28 + 8, 0);
+  platform::store_le32(&payload[8], 2);   // width
+  platform::store_le32(&payload[12], 1);  // height
+  platform::store_le32(&payload[20], 4);  // length
+  platform::store_le16(&payload[28], u'O');
+  platform::store_le16(&payload[32], u'K');
+  return request(platform::kMessageScreen, 0, 0x500000, payload);
+}
+
+// The delivery's sender is this test process; it claims through the queries
+// of its mode, as a run would.
+TEST_F(HostServerTest, TakesAScreenOnlyFromARunWhoseOfferItClaimed) {
+  const std::uint32_t pid = platform::current_process_id();
+  struct Case {
+    const char* name;
+    host::ClaimMode mode;
+    std::vector<std::vector<std::uint8_t>> claiming_queries;
+  };
+  const Case cases[] = {
+      {"first offer",
+       host::ClaimMode::kFirstOffer,
+       {request(platform::kMessageOffer, pid, 0x400000, {})}},
+      {"thread",
+       host::ClaimMode::kThreadQuery,
+       {request(platform::kMessageOffer, pid, 0x400000, {}),
+        request(platform::kMessageThreadQuery, pid + 1, pid, {}),
+        request(platform::kMessageOffer, pid + 1, 0x400000, {})}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServingHost host(directory(), c.mode);
+    EXPECT_TRUE(send_raw(screen_delivery()).empty());
+    for (const auto& query : c.claiming_queries) send_raw(query);
+    const auto kept = send_raw(screen_delivery());
+    EXPECT_TRUE(send_raw(screen_delivery()).empty());  // one claim, one screen
+
+    const std::size_t n = c.claiming_queries.size() + 3;
+    const auto served = host.served_after(n);
+    ASSERT_EQ(served.size(), n);
+    EXPECT_EQ(served[0].kind, Kind::kRefused);
+    EXPECT_EQ(served[0].detail, "a screen not asked for");
+    EXPECT_TRUE(served[n - 3].claimed);
+    EXPECT_EQ(served[n - 2].kind, Kind::kScreen);
+    EXPECT_EQ(served[n - 1].kind, Kind::kRefused);
+    ASSERT_EQ(kept.size(), platform::kAnswerSize);
+    platform::Answer answer;
+    ASSERT_TRUE(platform::decode_answer(kept.data(), answer));
+    EXPECT_EQ(answer.result, 1u);
+    ASSERT_EQ(host.sink().screens.size(), 1u);
+    EXPECT_EQ(host.sink().pids[0], pid);
+    EXPECT_EQ(host.sink().screens[0].at(1, 0).character, u'K');
+  }
+}
+
 TEST_F(HostServerTest, AnswersAQueryItPassesOnWithoutAClaim) {
   ServingHost host(directory(), host::ClaimMode::kNone);
   const auto reply = send_raw(request(platform::kMessageOffer, 1, 2, {}));

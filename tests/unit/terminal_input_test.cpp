@@ -78,27 +78,56 @@ TEST(TerminalInput, TheEndOfTheTerminalIsTheEndOfInput) {
   EXPECT_EQ(characters(events), u"x");
 }
 
-volatile std::sig_atomic_t g_interrupts = 0;
-extern "C" void count_interrupt(int) {
-  g_interrupts = g_interrupts + 1;
+// The signals the input raised, each with the number of events the queue held
+// at that moment. raise() runs the handler on this thread before it returns,
+// so the handler may look at the queue the test passed in.
+struct RaisedSignal {
+  int number;
+  std::size_t events_before;
+};
+RaisedSignal g_raised[8];
+volatile std::sig_atomic_t g_raised_count = 0;
+const std::deque<InputEvent>* g_watched_queue = nullptr;
+extern "C" void record_signal(int number) {
+  if (g_raised_count < 8) g_raised[g_raised_count] = {number, g_watched_queue->size()};
+  g_raised_count = g_raised_count + 1;
 }
 
-TEST(TerminalInput, CtrlCReportedAsAKeyRaisesSigintAndIsNotTyped) {
+// In the kitty protocol the tty's signal keys arrive as keys; the input
+// raises their signals itself, after the keys before them.
+TEST(TerminalInput, SignalKeysReportedAsKeysRaiseTheirSignalsAndAreNotTyped) {
   struct sigaction action {};
-  struct sigaction previous {};
-  action.sa_handler = count_interrupt;
-  sigaction(SIGINT, &action, &previous);
-  g_interrupts = 0;
+  struct sigaction previous_int {};
+  struct sigaction previous_quit {};
+  action.sa_handler = record_signal;
+  sigaction(SIGINT, &action, &previous_int);
+  sigaction(SIGQUIT, &action, &previous_quit);
+  g_raised_count = 0;
 
   Pipe p;
   auto input = platform::make_terminal_input(p.read_end, {});
   std::deque<InputEvent> events;
-  p.put("a\x1b[99;5u\x1b[99;5:3ub");
+  g_watched_queue = &events;
+  // Ctrl+C and Ctrl+\, each pressed and released.
+  p.put("a\x1b[99;5u\x1b[99;5:3ub\x1b[92;5u\x1b[92;5:3uc");
   input->pump(events);
-  EXPECT_EQ(g_interrupts, 1);
-  EXPECT_EQ(characters(events), u"ab");
+  g_watched_queue = nullptr;
+  sigaction(SIGINT, &previous_int, nullptr);
+  sigaction(SIGQUIT, &previous_quit, nullptr);
 
-  sigaction(SIGINT, &previous, nullptr);
+  EXPECT_EQ(characters(events), u"abc");
+  ASSERT_EQ(g_raised_count, 2);
+  const struct {
+    int number;
+    const char16_t* typed_before;
+  } expected[] = {{SIGINT, u"a"}, {SIGQUIT, u"ab"}};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(g_raised[k].number, expected[k].number);
+    const std::deque<InputEvent> before(
+        events.begin(), events.begin() + static_cast<std::ptrdiff_t>(g_raised[k].events_before));
+    EXPECT_EQ(characters(before), expected[k].typed_before);
+  }
 }
 
 }  // namespace
