@@ -1,6 +1,7 @@
 #include "tests/support/stab_file.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -122,6 +123,20 @@ void reset_stabs_module(const std::string& executable) {
   console::INOUTRES = 0;
   runtime::EXECUTABLEPATH = console::ShortString(executable);
   runtime::stabs_initialization();
+}
+
+InstalledStabTable::InstalledStabTable(std::vector<stabgen::Function> functions)
+    : dir_(temporary_directory()), path_(dir_ + "/program") {
+  const stabgen::StabTable table = stabgen::build_stab_table(std::move(functions));
+  write_elf_file(path_, {{".stab", stabgen::record_bytes(table)}, {".stabstr", table.strings}});
+  reset_stabs_module(path_);
+}
+
+InstalledStabTable::~InstalledStabTable() {
+  runtime::CLOSESTABS();
+  runtime::BACKTRACESTRFUNC = runtime::SYSBACKTRACESTR;
+  unlink(path_.c_str());
+  rmdir(dir_.c_str());
 }
 
 }  // namespace testing_support

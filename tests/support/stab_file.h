@@ -45,4 +45,19 @@ std::string temporary_directory();
 // The back-trace module as at start-up: closed, its hook installed.
 void reset_stabs_module(const std::string& executable);
 
+// The tables that the build tool makes of `functions`, in a small ELF file
+// that the back-trace module reads as the program's own, for as long as the
+// object lives.
+class InstalledStabTable {
+ public:
+  explicit InstalledStabTable(std::vector<stabgen::Function> functions);
+  ~InstalledStabTable();
+  InstalledStabTable(const InstalledStabTable&) = delete;
+  InstalledStabTable& operator=(const InstalledStabTable&) = delete;
+
+ private:
+  std::string dir_;
+  std::string path_;
+};
+
 }  // namespace testing_support

@@ -63,20 +63,7 @@ std::vector<Function> program() {
 
 class InlinedCalls : public ::testing::Test {
  protected:
-  InlinedCalls() : dir_(testing_support::temporary_directory()), path_(dir_ + "/program") {
-    const stabgen::StabTable table = stabgen::build_stab_table(program());
-    testing_support::write_elf_file(
-        path_, {{".stab", stabgen::record_bytes(table)}, {".stabstr", table.strings}});
-    testing_support::reset_stabs_module(path_);
-  }
-  ~InlinedCalls() override {
-    runtime::CLOSESTABS();
-    runtime::BACKTRACESTRFUNC = runtime::SYSBACKTRACESTR;
-    unlink(path_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
-  std::string path_;
+  testing_support::InstalledStabTable table_{program()};
 };
 
 TEST_F(InlinedCalls, AnAddressInsideACallGetsTheCallsPlace) {
