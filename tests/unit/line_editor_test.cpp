@@ -11,6 +11,7 @@
 #include "console/text_output.h"
 #include "platform/console_api.h"
 #include "tests/support/console_channels.h"
+#include "tests/support/key_events.h"
 #include "tests/support/memory_console.h"
 
 namespace {
@@ -24,13 +25,8 @@ constexpr std::uint32_t kLeftAlt = 0x02;
 
 KeyEvent key(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t state = 0,
              bool down = true) {
-  KeyEvent e;
-  e.key_down = down;
-  e.virtual_key_code = vk;
-  e.virtual_scan_code = scan;
-  e.character = ch;
-  e.control_key_state = state;
-  return e;
+  const KeyEvent e = testing_support::key_down(vk, scan, ch, state);
+  return down ? e : testing_support::released(e);
 }
 
 Keys text(const std::string& s) {
