@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/host_messages.h"
-#include "platform/rendezvous.h"
-#include "platform/timed_socket_io.h"
+#include "platform/linux/handoff/rendezvous.h"
+#include "platform/linux/handoff/timed_socket_io.h"
 
 namespace host {
 namespace {

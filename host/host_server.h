@@ -8,7 +8,7 @@
 
 #include "host/claim_policy.h"
 #include "host/screen_message.h"
-#include "platform/host_protocol.h"
+#include "platform/linux/handoff/host_protocol.h"
 
 namespace host {
 

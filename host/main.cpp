@@ -15,7 +15,7 @@
 #include "host/host_options.h"
 #include "host/host_server.h"
 #include "host/screen_files.h"
-#include "platform/rendezvous.h"
+#include "platform/linux/handoff/rendezvous.h"
 
 namespace {
 

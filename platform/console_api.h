@@ -1,30 +1,17 @@
 // The console calls the console layer makes, handle by handle. A handle names
-// the console only when it was attached to it (attach_console); every call on
-// any other handle fails with ENOTTY, as a console call on a file or a pipe
-// fails. Changes to the screen reach the device when the cursor is set, when
-// text is written at the console's cursor, or on present_console(): each of
+// the console only when it is the console's; every call on any other handle
+// fails, as a console call on a file or a pipe fails. Changes to the screen reach the device when
+// the cursor is set, when text is written at the console's cursor, or on present_console(): each of
 // those ends one flush of the layer above and is one write to the tty.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/console.h"
 #include "platform/console_types.h"
 
 namespace platform {
 
 enum class StdHandle { kInput, kOutput, kError };
-
-struct ConsoleAttachment {
-  bool input = false;   // standard input reads the console's events
-  bool output = false;  // standard output is the console's screen buffer
-  bool error = false;   // standard error is the console's screen buffer
-};
-
-// Makes `console` the process's console (nullptr: none). The console is not
-// owned; it must outlive every call below.
-void attach_console(Console* console, ConsoleAttachment attachment);
-Console* attached_console();
 
 Handle get_std_handle(StdHandle which);
 // Tests redirect the standard handles to other descriptors.

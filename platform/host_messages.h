@@ -12,6 +12,14 @@
 
 namespace platform {
 
+// Message numbers.
+inline constexpr std::uint32_t kMessageOffer = 0xC333;        // (pid or tid, record address)
+inline constexpr std::uint32_t kMessageScreen = 0xC334;       // (0, console record address)
+inline constexpr std::uint32_t kMessageThreadQuery = 0xC336;  // (tid, pid)
+
+// The answer by which a host claims a query.
+inline constexpr std::uint32_t kQueryDeny = 0x424D5144;
+
 // Recipient bits of a broadcast: the hosts stand for the applications.
 inline constexpr std::uint32_t kBroadcastApplications = 8;
 

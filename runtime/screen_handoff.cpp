@@ -7,7 +7,6 @@
 
 #include "platform/console_api.h"
 #include "platform/host_messages.h"
-#include "platform/host_protocol.h"
 #include "platform/process_ids.h"
 
 namespace runtime {

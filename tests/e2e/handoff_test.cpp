@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-#include "platform/rendezvous.h"
+#include "platform/linux/handoff/rendezvous.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/host_process.h"
 #include "tests/support/pty_session.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/stream_key_decoder.h"
+#include "platform/linux/keys/key_decoder.h"
+#include "platform/linux/keys/stream_key_decoder.h"
 
 namespace {
 

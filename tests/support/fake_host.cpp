@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/rendezvous.h"
-#include "platform/timed_socket_io.h"
+#include "platform/linux/handoff/rendezvous.h"
+#include "platform/linux/handoff/timed_socket_io.h"
 
 namespace testing_support {
 

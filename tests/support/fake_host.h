@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host_protocol.h"
+#include "platform/linux/handoff/host_protocol.h"
 
 namespace testing_support {
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/console_api.h"
+#include "platform/linux/console/console_attachment.h"
 #include "platform/utf8_step.h"
 
 namespace testing_support {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/console_types.h"
+#include "platform/linux/console/console.h"
 
 namespace testing_support {
 

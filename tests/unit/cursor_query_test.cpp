@@ -1,4 +1,4 @@
-#include "platform/cursor_query.h"
+#include "platform/linux/terminal/cursor_query.h"
 
 #include <gtest/gtest.h>
 

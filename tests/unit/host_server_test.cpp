@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "platform/console_api.h"
-#include "platform/host_protocol.h"
+#include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
-#include "platform/rendezvous.h"
 #include "runtime/screen_handoff.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/scratch_directory.h"

@@ -1,4 +1,4 @@
-#include "platform/rendezvous.h"
+#include "platform/linux/handoff/rendezvous.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 
 #include "console/io_result.h"
 #include "platform/console_api.h"
+#include "platform/linux/console/console_attachment.h"
 #include "platform/process.h"
 #include "runtime/checks.h"
 #include "runtime/error_state.h"

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/console_api.h"
+#include "platform/linux/console/console_attachment.h"
 #include "runtime/screen_handoff.h"
 #include "tests/support/memory_console.h"
 

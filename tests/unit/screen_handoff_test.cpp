@@ -18,9 +18,9 @@
 
 #include "host/screen_message.h"
 #include "platform/console_api.h"
-#include "platform/host_protocol.h"
+#include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
-#include "platform/rendezvous.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/scratch_directory.h"

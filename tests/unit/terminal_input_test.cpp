@@ -1,6 +1,6 @@
 // The input sources on real descriptors (pipes stand in for the tty: both are
 // read with poll() and read()).
-#include "platform/terminal_input.h"
+#include "platform/linux/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

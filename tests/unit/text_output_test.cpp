@@ -8,6 +8,7 @@
 #include "console/crt.h"
 #include "console/io_result.h"
 #include "platform/console_api.h"
+#include "platform/linux/console/console_attachment.h"
 #include "tests/support/console_channels.h"
 #include "tests/support/memory_console.h"
 

@@ -7,18 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+#include "platform/host_messages.h"
 
-// Message numbers.
-inline constexpr std::uint32_t kMessageOffer = 0xC333;        // (pid or tid, record address)
-inline constexpr std::uint32_t kMessageScreen = 0xC334;       // (0, console record address)
-inline constexpr std::uint32_t kMessageThreadQuery = 0xC336;  // (tid, pid)
+namespace platform {
 
 // "SCRH" and "SCRA" in the stream: they tell a frame from stray bytes.
 inline constexpr std::uint32_t kRequestMagic = 0x48524353;
 inline constexpr std::uint32_t kAnswerMagic = 0x41524353;
-// The answer by which a host claims a query.
-inline constexpr std::uint32_t kQueryDeny = 0x424D5144;
 
 inline constexpr std::size_t kRequestHeaderSize = 20;
 inline constexpr std::size_t kAnswerSize = 16;

@@ -1,4 +1,4 @@
-#include "platform/tty_mode.h"
+#include "platform/linux/terminal/tty_mode.h"
 
 #include <sys/stat.h>
 #include <termios.h>

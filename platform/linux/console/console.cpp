@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/linux/console/console.h"
 
 namespace platform {
 

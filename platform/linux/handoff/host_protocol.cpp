@@ -1,4 +1,4 @@
-#include "platform/host_protocol.h"
+#include "platform/linux/handoff/host_protocol.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 // wait() sleeps in poll() until a byte arrives or an incomplete escape
 // sequence reaches its deadline, so a process waiting for a key is not woken
 // at all until something happens.
-#include "platform/terminal_input.h"
+#include "platform/linux/terminal/terminal_input.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <csignal>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/stream_key_decoder.h"
+#include "platform/linux/keys/key_decoder.h"
+#include "platform/linux/keys/stream_key_decoder.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/console_types.h"
-#include "platform/screen_buffer.h"
+#include "platform/linux/console/screen_buffer.h"
 
 namespace platform {
 

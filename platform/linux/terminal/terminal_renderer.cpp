@@ -1,9 +1,9 @@
-#include "platform/terminal_renderer.h"
+#include "platform/linux/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/cell_glyph.h"
+#include "platform/linux/terminal/cell_glyph.h"
 
 namespace platform {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/host_protocol.h"
-#include "platform/rendezvous.h"
-#include "platform/timed_socket_io.h"
+#include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/rendezvous.h"
+#include "platform/linux/handoff/timed_socket_io.h"
 
 namespace platform {
 namespace {

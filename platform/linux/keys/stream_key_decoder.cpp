@@ -1,6 +1,6 @@
-#include "platform/stream_key_decoder.h"
+#include "platform/linux/keys/stream_key_decoder.h"
 
-#include "platform/key_sequences.h"
+#include "platform/linux/keys/key_sequences.h"
 #include "platform/pc_keys.h"
 #include "platform/utf8_step.h"
 

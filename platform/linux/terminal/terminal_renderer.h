@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/console_types.h"
+#include "platform/linux/console/console.h"
 
 namespace platform {
 

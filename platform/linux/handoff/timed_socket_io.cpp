@@ -1,4 +1,4 @@
-#include "platform/timed_socket_io.h"
+#include "platform/linux/handoff/timed_socket_io.h"
 
 #include <poll.h>
 #include <sys/socket.h>

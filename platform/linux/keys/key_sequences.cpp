@@ -1,4 +1,4 @@
-#include "platform/key_sequences.h"
+#include "platform/linux/keys/key_sequences.h"
 
 #include <array>
 #include <string>

@@ -26,13 +26,14 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/console.h"
 #include "platform/console_api.h"
-#include "platform/cursor_query.h"
+#include "platform/linux/console/console.h"
+#include "platform/linux/console/console_attachment.h"
+#include "platform/linux/terminal/cursor_query.h"
+#include "platform/linux/terminal/terminal_input.h"
+#include "platform/linux/terminal/terminal_renderer.h"
+#include "platform/linux/terminal/tty_mode.h"
 #include "platform/process_console.h"
-#include "platform/terminal_input.h"
-#include "platform/terminal_renderer.h"
-#include "platform/tty_mode.h"
 
 namespace platform {
 namespace {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/code_page.h"
+#include "platform/linux/console/console_attachment.h"
 
 namespace platform {
 namespace {

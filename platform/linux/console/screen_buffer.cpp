@@ -1,4 +1,4 @@
-#include "platform/screen_buffer.h"
+#include "platform/linux/console/screen_buffer.h"
 
 #include <algorithm>
 

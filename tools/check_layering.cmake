@@ -1,0 +1,97 @@
+# Refuses a source that reaches past its layer. Run as
+#   cmake -DSOURCE_ROOT=<tree> -P check_layering.cmake
+# and fails naming every offending line.
+#
+# The layers, from the bottom: platform/ (the only code that calls the
+# operating system), console/, runtime/, app/; host/ is a program of its own
+# on top of platform/. A layer includes its own headers and those of the
+# layers it stands on; above platform/ only the platform's interface, the
+# headers directly in platform/, is visible, never one implementation of it,
+# and no header of the operating system's C interface.
+
+cmake_policy(VERSION 3.25)
+
+if(NOT SOURCE_ROOT)
+  message(FATAL_ERROR "check_layering: pass -DSOURCE_ROOT=<source tree>")
+endif()
+
+set(allowed_platform platform)
+set(allowed_console console platform)
+set(allowed_runtime runtime console platform)
+set(allowed_app app runtime console)
+set(allowed_host host platform)
+
+# Direct operating system calls that still sit above platform/, each waiting
+# for its seam. An entry is "<file>|<included header>".
+set(pending_exceptions
+  "console/locale_settings.cpp|langinfo.h"
+  "console/locale_settings.cpp|locale.h"
+  "console/plain_channel.cpp|unistd.h"
+  "runtime/fault_numbers.cpp|csignal"
+  "runtime/faults.cpp|signal.h"
+  "runtime/faults.cpp|sys/mman.h"
+  "runtime/faults.cpp|sys/resource.h"
+  "runtime/faults.cpp|ucontext.h"
+  "runtime/faults.cpp|unistd.h"
+  "runtime/faults.h|csignal"
+  "runtime/stop.cpp|csetjmp"
+  "app/input_output.cpp|platform/x87.h"
+  "app/summa.cpp|platform/x87.h"
+  "host/claim_policy.cpp|platform/linux/handoff/host_protocol.h"
+  "host/host_server.cpp|poll.h"
+  "host/host_server.cpp|sys/socket.h"
+  "host/host_server.cpp|sys/stat.h"
+  "host/host_server.cpp|sys/un.h"
+  "host/host_server.cpp|unistd.h"
+  "host/host_server.cpp|platform/linux/handoff/rendezvous.h"
+  "host/host_server.cpp|platform/linux/handoff/timed_socket_io.h"
+  "host/host_server.h|platform/linux/handoff/host_protocol.h"
+  "host/main.cpp|signal.h"
+  "host/main.cpp|sys/stat.h"
+  "host/main.cpp|unistd.h"
+  "host/main.cpp|platform/linux/handoff/rendezvous.h"
+  "host/screen_message.cpp|platform/linux/handoff/host_protocol.h"
+)
+
+set(offences 0)
+foreach(layer platform console runtime app host)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT}
+       ${SOURCE_ROOT}/${layer}/*.h ${SOURCE_ROOT}/${layer}/*.cpp ${SOURCE_ROOT}/${layer}/*.S)
+  foreach(source ${sources})
+    set(line_number 0)
+    file(STRINGS ${SOURCE_ROOT}/${source} all_lines)
+    foreach(line IN LISTS all_lines)
+      math(EXPR line_number "${line_number} + 1")
+      if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+        continue()
+      endif()
+      set(kind ${CMAKE_MATCH_1})
+      set(header ${CMAKE_MATCH_2})
+      if("${source}|${header}" IN_LIST pending_exceptions)
+        continue()
+      endif()
+      set(why "")
+      if(kind STREQUAL "\"")
+        string(REGEX MATCH "^[^/]+" top "${header}")
+        if(NOT top IN_LIST allowed_${layer})
+          list(JOIN allowed_${layer} "/, " seen)
+          set(why "${layer}/ may include only ${seen}/")
+        elseif(NOT layer STREQUAL "platform" AND header MATCHES "^platform/.*/")
+          set(why "above platform/ only its interface (platform/*.h) is visible")
+        endif()
+      elseif(NOT layer STREQUAL "platform")
+        if(header MATCHES "\\.h$" OR header MATCHES "^(csignal|csetjmp)$")
+          set(why "only platform/ calls the operating system")
+        endif()
+      endif()
+      if(why)
+        message(NOTICE "${source}:${line_number}: ${line}: ${why}")
+        math(EXPR offences "${offences} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(offences GREATER 0)
+  message(FATAL_ERROR "${offences} include(s) above reach past their layer")
+endif()
