@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/x86_instruction.h"
+
 // Real instructions in the text segment, for the questions about addresses.
 asm(R"(
     .text
@@ -82,8 +84,8 @@ TEST(FaultInstructionTest, EncodingsAreSortedOutAfterTheirPrefixes) {
   };
   for (const Encoding& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runtime::is_prefetch_encoding(c.bytes.data(), c.bytes.size()), c.prefetch);
-    EXPECT_EQ(runtime::is_privileged_encoding(c.bytes.data(), c.bytes.size()), c.privileged);
+    EXPECT_EQ(platform::is_prefetch_encoding(c.bytes.data(), c.bytes.size()), c.prefetch);
+    EXPECT_EQ(platform::is_privileged_encoding(c.bytes.data(), c.bytes.size()), c.privileged);
   }
 }
 
@@ -91,8 +93,8 @@ TEST(FaultInstructionTest, TheInstructionAtACodeAddressIsRead) {
   EXPECT_TRUE(runtime::IS_PREFETCH(fault_instruction_test_prefetch));
   EXPECT_TRUE(runtime::IS_PREFETCH(fault_instruction_test_prefetchw_r9));
   EXPECT_FALSE(runtime::IS_PREFETCH(fault_instruction_test_store));
-  EXPECT_FALSE(runtime::is_privileged_instruction(fault_instruction_test_store));
-  EXPECT_TRUE(runtime::is_privileged_instruction(fault_instruction_test_halt));
+  EXPECT_FALSE(platform::is_privileged_instruction(fault_instruction_test_store));
+  EXPECT_TRUE(platform::is_privileged_instruction(fault_instruction_test_halt));
 }
 
 // A jump through a nil pointer faults with the instruction pointer at 0, and
@@ -100,7 +102,7 @@ TEST(FaultInstructionTest, TheInstructionAtACodeAddressIsRead) {
 // instruction, and reading them must not fault.
 TEST(FaultInstructionTest, BytesThatCannotBeReadAreNoInstruction) {
   EXPECT_FALSE(runtime::IS_PREFETCH(nullptr));
-  EXPECT_FALSE(runtime::is_privileged_instruction(nullptr));
+  EXPECT_FALSE(platform::is_privileged_instruction(nullptr));
 
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* mapping =
