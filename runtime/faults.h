@@ -28,9 +28,7 @@ void install_fault_handler();
 // Removes it again; run at the final exit.
 void remove_fault_handler();
 
-// The handler itself. The name is the one the run-time's handler has always
-// had, from its first platform (the unhandled-exception filter of 32-bit
-// Windows); every platform's fault catching now calls it.
+// Named after the Win32 run-time's exception filter, whose part it plays on every platform.
 platform::FaultDisposition SYSWIN32_I386_EXCEPTION_HANDLER(const platform::FaultRecord& record,
                                                            platform::FaultContext& context);
 
