@@ -55,14 +55,15 @@ void set_frame_pointer(FaultContext& context, std::uintptr_t frame);
 // exception left pending does not fault again once the thread goes on.
 void clear_floating_point_exceptions(FaultContext& context);
 
-// Sets the saved state up so that the thread goes on in `entry` as if the
-// instruction at `return_address` had called it: the frame pointer as it
-// stands, `return_address` where a call leaves its return address, the stack
-// aligned as at a function entry and the flags as a function expects them
-// (direction and alignment check clear). The entry runs on the thread's stack,
-// or on a stack of its own kept for the stop when `own_stack` is true or the
-// thread's stack has no room. False when no stack is left for it.
-bool resume_as_called(FaultContext& context, void (*entry)(), void* return_address, bool own_stack);
+// Sets the saved state up so that the thread goes on in `stop` as if the
+// instruction at `return_address` had called it: `stop` is called with the
+// frame pointer as it stands, from a frame that links to that frame pointer
+// and returns to `return_address`, with the flags as a function expects them
+// (direction and alignment check clear). It runs on the thread's stack, or on
+// a stack of its own kept for it when `own_stack` is true or the thread's
+// stack has no room. False when no stack is left for it.
+using StopEntry = void (*)(void* faulting_frame);
+bool resume_as_called(FaultContext& context, StopEntry stop, void* return_address, bool own_stack);
 
 // The innermost frame of the interrupted thread that returns into the
 // executable's own code: its frame pointer and the return address into that

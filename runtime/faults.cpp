@@ -31,38 +31,12 @@ void* EXCEPTEIP[MAXEXCEPTIONLEVEL] = {};
 std::uint16_t EXCEPTERROR[MAXEXCEPTIONLEVEL] = {};
 bool RESETFPU[MAXEXCEPTIONLEVEL] = {};
 
-// The body of JUMPTOHANDLEERRORFRAME, called by its entry below with the
-// faulting frame pointer.
-extern "C" [[noreturn]] __attribute__((used, noinline)) void runtime_stop_for_waiting_fault(
-    void* faulting_frame) {
+__attribute__((noinline)) void JUMPTOHANDLEERRORFRAME(void* faulting_frame) {
   if (EXCEPTLEVEL > 0) --EXCEPTLEVEL;
   const std::uint8_t slot = EXCEPTLEVEL;
   if (RESETFPU[slot]) SYSRESETFPU();
   HANDLEERRORADDRFRAME(EXCEPTERROR[slot], EXCEPTEIP[slot], faulting_frame);
 }
-
-// The entry is written out so that nothing runs before the faulting frame
-// pointer is taken: it builds a frame whose link is that pointer and whose
-// return address is the faulting instruction, and calls the body from it with
-// the stack aligned for a call.
-asm(R"(
-    .text
-    .globl JUMPTOHANDLEERRORFRAME
-    .type JUMPTOHANDLEERRORFRAME, @function
-JUMPTOHANDLEERRORFRAME:
-    .cfi_startproc
-    endbr64
-    movq %rbp, %rdi
-    pushq %rbp
-    .cfi_def_cfa_offset 16
-    .cfi_offset %rbp, -16
-    movq %rsp, %rbp
-    .cfi_def_cfa_register %rbp
-    call runtime_stop_for_waiting_fault
-    ud2
-    .cfi_endproc
-    .size JUMPTOHANDLEERRORFRAME, .-JUMPTOHANDLEERRORFRAME
-)");
 
 platform::FaultDisposition SYSWIN32_I386_EXCEPTION_HANDLER(const platform::FaultRecord& record,
                                                            platform::FaultContext& context) {

@@ -33,10 +33,9 @@ platform::FaultDisposition SYSWIN32_I386_EXCEPTION_HANDLER(const platform::Fault
                                                            platform::FaultContext& context);
 
 // Where a faulting thread is sent. It is entered as if the faulting
-// instruction had called it: the faulting frame pointer still in place and
-// the faulting instruction's address where a return address would be. It takes
-// the newest waiting fault, resets the floating-point unit if the fault's row
-// says so, and stops through HANDLEERRORADDRFRAME.
-extern "C" [[noreturn]] void JUMPTOHANDLEERRORFRAME();
+// instruction had called it, with the faulting frame pointer. It takes the
+// newest waiting fault, resets the floating-point unit if the fault's row says
+// so, and stops through HANDLEERRORADDRFRAME.
+[[noreturn]] void JUMPTOHANDLEERRORFRAME(void* faulting_frame);
 
 }  // namespace runtime
