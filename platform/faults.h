@@ -47,8 +47,8 @@ struct FaultRecord {
 // The interrupted thread's saved state; each implementation defines it.
 struct FaultContext;
 
-// The frame pointer in the saved state, and setting it.
-std::uintptr_t frame_pointer(const FaultContext& context);
+// Replaces the frame pointer in the saved state (the stop then walks from
+// that frame).
 void set_frame_pointer(FaultContext& context, std::uintptr_t frame);
 
 // Clears the exception flags of the saved floating-point state, so that an

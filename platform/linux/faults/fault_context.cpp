@@ -45,10 +45,6 @@ sectorsum_fault_resume:
     .size sectorsum_fault_resume, .-sectorsum_fault_resume
 )");
 
-std::uintptr_t frame_pointer(const FaultContext& context) {
-  return static_cast<std::uintptr_t>(registers(context)[REG_RBP]);
-}
-
 void set_frame_pointer(FaultContext& context, std::uintptr_t frame) {
   registers(context)[REG_RBP] = static_cast<greg_t>(frame);
 }
