@@ -8,6 +8,8 @@
 #include <unwind.h>
 
 #include "platform/linux/faults/fault_context.h"
+#include "platform/process_memory.h"
+#include "platform/thread_stack.h"
 
 extern "C" const char __executable_start[];
 extern "C" const char __etext[];
@@ -50,8 +52,18 @@ bool is_own_code(const void* address) {
          p < reinterpret_cast<std::uintptr_t>(__etext);
 }
 
+// The unwinder reads the interrupted stack from its stack pointer up, and a
+// fault of its own would be blocked in the handler. A stack pointer that lies
+// on a stack of the thread and can be read has the whole stack above it
+// readable; after a stack overflow it may not.
 bool innermost_own_code_frame(const FaultContext& context, OwnCodeFrame& found) {
-  Search search{static_cast<std::uintptr_t>(context.saved->uc_mcontext.gregs[REG_RIP])};
+  const greg_t* regs = context.saved->uc_mcontext.gregs;
+  const auto sp = static_cast<std::uintptr_t>(regs[REG_RSP]);
+  std::uintptr_t word = 0;
+  if (!stack_contains(sp, sizeof word) ||
+      read_own_memory(reinterpret_cast<const void*>(sp), &word, sizeof word) != sizeof word)
+    return false;
+  Search search{static_cast<std::uintptr_t>(regs[REG_RIP])};
   _Unwind_Backtrace(visit, &search);
   if (search.done) found = search.found;
   return search.done;
