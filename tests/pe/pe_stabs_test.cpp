@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,22 @@ TEST_P(PeStabs, EveryProbeGetsItsFunctionLineAndFile) {
     EXPECT_EQ(runtime::BACKTRACESTRFUNC(reinterpret_cast<void*>(p.address)).view(), expected);
   }
   EXPECT_TRUE(runtime::OPENED);
+}
+
+// objcopy put the tables where stabgen asked: behind the image's other
+// sections, so that placing them again gives the same addresses.
+TEST_P(PeStabs, TheTablesLieWhereTheirPlacementPutThem) {
+  const stabgen::PeImage image = read_image(GetParam());
+  const stabgen::PeSection* records = image.find(".stab");
+  const stabgen::PeSection* strings = image.find(".stabstr");
+  ASSERT_NE(records, nullptr);
+  ASSERT_NE(strings, nullptr);
+  std::ostringstream expected;
+  expected << std::hex << "--change-section-address\n.stab=0x"
+           << image.image_base + records->virtual_address
+           << "\n--change-section-address\n.stabstr=0x"
+           << image.image_base + strings->virtual_address << "\n";
+  EXPECT_EQ(stabgen::pe_stab_placement(image, records->virtual_size), expected.str());
 }
 
 const char* const kPrograms[] = {SECTORSUM_PE_PROBES};

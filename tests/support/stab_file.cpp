@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -118,11 +119,21 @@ std::string pe_file_bytes(const std::vector<ElfSection>& sections, PeKind kind) 
   put(file, 0, 4);  // symbols
   put(file, optional_size, 2);
   put(file, plus ? 0x22 : 0x102, 2);  // an executable image
-  // The optional header: its magic, the rest left 0; its last 16 bytes are
-  // filled, so that a section table looked for 224 bytes into a 64-bit
+  // The optional header: its magic, the image base 0x400000, the alignments
+  // and the DLL characteristics (none), the rest left 0; its last 16 bytes
+  // are filled, so that a section table looked for 224 bytes into a 64-bit
   // image's header finds no names there.
+  const std::size_t optional = file.size();
   put(file, plus ? 0x20B : 0x10B, 2);
   file.append(optional_size - 2 - 16, '\0');
+  const auto put_at = [&file](std::size_t at, std::uint64_t value, int bytes) {
+    std::string b;
+    put(b, value, bytes);
+    file.replace(at, b.size(), b);
+  };
+  put_at(optional + (plus ? 24 : 28), 0x400000, plus ? 8 : 4);
+  put_at(optional + 32, 0x1000, 4);
+  put_at(optional + 36, kFileAlignment, 4);
   file.append(16, 'x');
 
   std::uint32_t raw_offset = padded(headers_end);
@@ -138,7 +149,7 @@ std::string pe_file_bytes(const std::vector<ElfSection>& sections, PeKind kind) 
     file.append(12, '\0');     // relocations and line numbers
     put(file, 0x42000040, 4);  // initialised, discardable, readable data
     raw_offset += padded(s.bytes.size());
-    address += (static_cast<std::uint32_t>(s.bytes.size()) + 0xFFF) / 0x1000 * 0x1000 + 0x1000;
+    address += std::max<std::uint32_t>(0x1000, (s.bytes.size() + 0xFFF) / 0x1000 * 0x1000);
   }
   file.resize(padded(headers_end), '\0');
   for (const ElfSection& s : sections) {
