@@ -24,14 +24,6 @@ set(allowed_host host platform)
 # Direct operating system calls that still sit above platform/, each waiting
 # for its seam. An entry is "<file>|<included header>".
 set(pending_exceptions
-  "runtime/fault_numbers.cpp|csignal"
-  "runtime/faults.cpp|signal.h"
-  "runtime/faults.cpp|sys/mman.h"
-  "runtime/faults.cpp|sys/resource.h"
-  "runtime/faults.cpp|ucontext.h"
-  "runtime/faults.cpp|unistd.h"
-  "runtime/faults.h|csignal"
-  "runtime/stop.cpp|csetjmp"
   "host/claim_policy.cpp|platform/linux/handoff/host_protocol.h"
   "host/host_server.cpp|poll.h"
   "host/host_server.cpp|sys/socket.h"
