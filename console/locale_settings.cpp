@@ -1,9 +1,6 @@
 #include "console/locale_settings.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <cstring>
+#include "platform/locale.h"
 
 namespace console {
 
@@ -11,11 +8,8 @@ char DECIMALSEPARATOR = '.';
 
 void GETNUMBERSFORMATSETTINGS() {
   DECIMALSEPARATOR = '.';
-  locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return;
-  const char* separator = nl_langinfo_l(RADIXCHAR, user);
-  if (separator && std::strlen(separator) == 1) DECIMALSEPARATOR = separator[0];
-  freelocale(user);
+  char separator = '.';
+  if (platform::user_decimal_separator(separator)) DECIMALSEPARATOR = separator;
 }
 
 }  // namespace console
