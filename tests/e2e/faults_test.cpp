@@ -113,8 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SingleFaultTest,
                                            SingleFault{"fault_double_divide", 200},
                                            SingleFault{"fault_illegal_instruction", 216},
                                            SingleFault{"fault_privileged", 218},
-                                           SingleFault{"fault_deferred_overflow", 205}),
-                         [](const auto& info) { return std::string(info.param.program); });
+                                           SingleFault{"fault_deferred_overflow", 205}));
 
 bool shows_row(const PtySession& s, const std::string& text) {
   for (const std::string& row : s.rows())
