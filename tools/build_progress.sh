@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Sourced by ./run and ./check: configures and builds a build directory with
 # the build tool's output kept in a log. On a terminal the tool's progress
-# ("[ 45%] Building CXX object ...") is shown on one line of standard error
+# ("[12/80] Building CXX object ...") is shown on one line of standard error
 # that each step overwrites and that is erased when the build is done, so
 # nothing is left on the screen; a build with nothing to do shows nothing.
 # A failed build shows its errors and names the log. Tests run the same way.
@@ -25,7 +25,7 @@ show_progress() {
   width="$(stderr_columns)"
   while IFS= read -r line; do
     case "$line" in
-      "-- Configuring"* | "["*"%] Building"* | "["*"%] Linking"* | "["*"%] Adding"* | "["*"%] Generating"*) ;;
+      "-- Configuring"* | "["*"] Building"* | "["*"] Linking"* | "["*"] Adding"* | "["*"] Generating"*) ;;
       *) continue ;;
     esac
     line="$label: ${line//CMakeFiles\/*.dir\//}"
@@ -86,19 +86,31 @@ run_logged() {
     "$@" >"$log" 2>&1 || status=1
   fi
   if ((status)); then
-    grep -v '^\[ *[0-9]*%\]' "$log" | tail -n 60 >&2
+    grep -v '^\[[ 0-9%/]*\] ' "$log" | tail -n 60 >&2
     echo "$label: the build failed; its whole output is in $log" >&2
     return 1
   fi
 }
 
-# Configures `dir` from this source tree with the given options.
+# The source tree, and how a build directory is named in the progress line.
+build_source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_label() {
+  echo "building ${1#"$build_source_root"/}"
+}
+
+# Configures `dir` from this source tree with the given options. A new build
+# directory uses Ninja, whose build with nothing to do takes a fraction of
+# make's; one made before keeps its generator.
 configure_build() {
   local dir="$1"
   shift
+  local generator=()
+  [[ -f "$dir/CMakeCache.txt" ]] || generator=(-G Ninja)
   mkdir -p "$dir"
-  run_logged "$(basename "$dir")" "$dir/build.log" \
-    cmake -S "$(dirname "${BASH_SOURCE[0]}")/.." -B "$dir" "$@"
+  [[ -t 2 ]] && printf '\r\033[K%s: configuring' "$(build_label "$dir")" >&2
+  run_logged "$(build_label "$dir")" "$dir/build.log" \
+    cmake -S "$build_source_root" -B "$dir" "${generator[@]}" "$@"
+  [[ -t 2 ]] && printf '\r\033[K' >&2
   # A build without the debug records of the report says so once, here.
   sed -n 's/^-- \(stabs: not added.*\)/\1/p' "$dir/build.log" >&2
 }
@@ -109,6 +121,6 @@ build_targets() {
   shift
   local targets=()
   (($#)) && targets=(--target "$@")
-  run_logged "$(basename "$dir")" "$dir/build.log" \
+  run_logged "$(build_label "$dir")" "$dir/build.log" \
     cmake --build "$dir" "${targets[@]}" -j"$build_jobs"
 }

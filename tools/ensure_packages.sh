@@ -11,7 +11,7 @@
 # run-time error report (libdw and libelf let the build write the debug
 # records the report reads).
 # shellcheck disable=SC2034  # used by the scripts that source this file
-sectorsum_build_packages=(cmake make g++ libdw-dev libelf-dev)
+sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 
 # What the tests take on top of that.
 # shellcheck disable=SC2034
@@ -46,11 +46,14 @@ stop_for_root() {
   exit 1
 }
 
-# The packages among the arguments that dpkg does not list as installed.
+# The packages among the arguments that dpkg does not list as installed (one
+# query for all of them; it fails when any is unknown, which is no error here).
 missing_packages() {
-  local p
+  local installed p
+  installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
+    sed -n 's/ install ok installed$//p' | tr '\n' ' ')"
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+    [[ $installed == *" $p "* ]] || echo "$p"
   done
 }
 

@@ -18,7 +18,7 @@ fail() {
 # apt-get or dpkg-query can be found.
 real="$scratch/real"
 mkdir -p "$real"
-for tool in bash grep basename dirname env cat nproc; do
+for tool in bash grep basename dirname env cat nproc sed tr; do
   ln -s "$(command -v "$tool")" "$real/$tool"
 done
 
@@ -29,10 +29,18 @@ make_fakes() {
   fake="$scratch/fake-$case_name"
   log="$scratch/log-$case_name"
   rm -rf "$fake" && mkdir -p "$fake" && : >"$log"
+  # As dpkg-query -W -f='${Package} ${Status}\n' answers: a line for each
+  # package it knows, an error for the others.
   cat >"$fake/dpkg-query" <<FAKE
 #!/bin/bash
-for p in $installed; do [[ "\${@: -1}" == "\$p" ]] && { printf 'install ok installed'; exit 0; }; done
-exit 1
+status=0
+for asked in "\$@"; do
+  case " $installed " in
+    *" \$asked "*) echo "\$asked install ok installed" ;;
+    *) echo "dpkg-query: no packages found matching \$asked" >&2; status=1 ;;
+  esac
+done
+exit \$status
 FAKE
   printf '#!/bin/bash\necho %s\n' "$uid" >"$fake/id"
   printf '#!/bin/bash\necho "apt-get $*" >>%q\nexit %d\n' "$log" "$([[ $apt == ok ]] && echo 0 || echo 100)" >"$fake/apt-get"
@@ -45,7 +53,7 @@ FAKE
 # Sources the set-up in a script named ./run and asks for `wanted`.
 ensure() {
   local wanted="$1"
-  PATH="$fake:$real" bash -c 'source "$1"; ensure_packages $2; echo "built"' ./run \
+  PATH="$fake:$real" bash -c 'set -euo pipefail; source "$1"; ensure_packages $2; echo "built"' ./run \
     "$source_root/tools/ensure_packages.sh" "$wanted" >"$scratch/out" 2>"$scratch/err"
   status=$?
   out="$(cat "$scratch/out")"
@@ -108,7 +116,7 @@ cp "$source_root/tools/ensure_packages.sh" "$source_root/tools/build_progress.sh
 PATH="$fake:$real" "$copy/run" >"$scratch/out" 2>"$scratch/err"
 expect_eq status "$?" 1
 expect_eq first-line "$(head -n 1 "$scratch/err")" \
-  "./run: cannot install cmake make g++ libdw-dev libelf-dev (not root, no sudo)."
+  "./run: cannot install cmake ninja-build g++ libdw-dev libelf-dev (not root, no sudo)."
 [[ ! -e "$copy/build" ]] || fail "a build directory was made"
 
 if ((failures)); then
