@@ -42,19 +42,18 @@ show_progress() {
 show_test_progress() {
   local width line shown=0
   width="$(stderr_columns)"
+  local started='^ *Start +[0-9]+: ' passed='^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed '
   while IFS= read -r line; do
-    case "$line" in
-      *"Start "[0-9]*": "*) ;;
-      *" Test "*"#"*"Passed"*)
-        printf '\r\033[K%s' "${line:0:width-1}" >&2
-        shown=1
-        ;;
-      *)
-        if ((shown)); then printf '\r\033[K' >&2; fi
-        shown=0
-        printf '%s\n' "$line"
-        ;;
-    esac
+    if [[ $line =~ $started ]]; then
+      continue
+    elif [[ $line =~ $passed ]]; then
+      printf '\r\033[K%s' "${line:0:width-1}" >&2
+      shown=1
+    else
+      if ((shown)); then printf '\r\033[K' >&2; fi
+      shown=0
+      printf '%s\n' "$line"
+    fi
   done
   if ((shown)); then printf '\r\033[K' >&2; fi
   return 0
