@@ -110,8 +110,9 @@ configure_build() {
   run_logged "$(build_label "$dir")" "$dir/build.log" \
     cmake -S "$build_source_root" -B "$dir" "${generator[@]}" "$@"
   [[ -t 2 ]] && printf '\r\033[K' >&2
-  # A build without the debug records of the report says so once, here.
-  sed -n 's/^-- \(stabs: not added.*\)/\1/p' "$dir/build.log" >&2
+  # A build that lacks what the report's debug records need says so, once.
+  sed -n "s|^-- \\(stabs: not added.*plain addresses\\)\$|$(build_label "$dir"): \\1|p" \
+    "$dir/build.log" >&2
 }
 
 # Builds the given targets of `dir` (its default targets without any).
