@@ -64,7 +64,8 @@ run_tests() {
   local dir="$1"
   shift
   if [[ -t 2 ]]; then
-    (cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@") | show_test_progress
+    (set -o pipefail && cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@" |
+      show_test_progress)
   else
     (cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@")
   fi
@@ -80,7 +81,7 @@ run_logged() {
   local label="$1" log="$2" status=0
   shift 2
   if [[ -t 2 ]]; then
-    "$@" 2>&1 | tee "$log" | show_progress "$label" || status=1
+    (set -o pipefail && "$@" 2>&1 | tee "$log" | show_progress "$label") || status=1
   else
     "$@" >"$log" 2>&1 || status=1
   fi
