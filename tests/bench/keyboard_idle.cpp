@@ -239,7 +239,7 @@ int main() {
   print_latency("READKEY, a letter", latency(echo, "a", "a", kRounds), plain_read, "plain read");
   print_latency("READKEY, Left (ESC [ D)", latency(echo, "\x1b[D", "~K", kRounds), plain_read,
                 "plain read");
-  print_latency("READKEY, kitty keypad Alt up",
+  print_latency("READKEY, kitty Alt up",
                 latency(echo, "\x1b[57443;3u\x1b[57405;3u\x1b[57404;3u\x1b[57443;1:3u", "A", 50),
                 plain_read, "plain read");
   const Stats esc = latency(echo, "\x1b", "\x1b", 20);
