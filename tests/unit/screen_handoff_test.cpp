@@ -18,6 +18,7 @@
 #include "host/screen_message.h"
 #include "platform/console_api.h"
 #include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
 #include "tests/support/fake_host.h"
@@ -279,7 +280,8 @@ TEST_F(ScreenHandoffTest, ASocketWithoutAListenerIsPassedOver) {
 }
 
 // Hosts that were killed leave their sockets behind. However many there are,
-// they cost nothing and keep no live host from being asked.
+// they keep no live host from being asked: where the kernel lists the
+// listening sockets, and where it does not (every socket is tried then).
 TEST_F(ScreenHandoffTest, SocketsLeftByManyGoneHostsDoNotHideALiveOne) {
   for (std::uint32_t h = 1; h <= 3 * platform::kMaxHosts; ++h) {
     platform::RendezvousPath path;
@@ -287,8 +289,18 @@ TEST_F(ScreenHandoffTest, SocketsLeftByManyGoneHostsDoNotHideALiveOne) {
     testing_support::leave_dead_socket(path.text);
   }
   FakeHost claiming(directory_.path(), 0x1000, testing_support::claim_every_offer());
-  offer_screen();
-  expect_delivered_screen(claiming);
+  FakeHost later(directory_.path(), 0x2000, testing_support::claim_every_offer());
+  for (const bool kernel_table : {true, false}) {
+    SCOPED_TRACE(kernel_table ? "the kernel's table" : "no table");
+    if (!kernel_table) platform::set_socket_table_for_tests((directory_ / "no-proc").c_str());
+    CONSOLEINFOREC = {};
+    offer_screen();
+    platform::set_socket_table_for_tests(nullptr);
+    expect_delivered_screen(claiming);
+  }
+  EXPECT_EQ(claiming.messages(), (std::vector<std::uint32_t>{kMessageOffer, kMessageScreen,
+                                                             kMessageOffer, kMessageScreen}));
+  EXPECT_TRUE(later.messages().empty());
 }
 
 TEST_F(ScreenHandoffTest, ADirectoryOthersCouldWriteToIsNotUsed) {

@@ -6,12 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <limits>
 #include <vector>
 
 #include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/peer_credentials.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/linux/handoff/timed_socket_io.h"
@@ -102,11 +104,16 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
   if (recipients == nullptr || (*recipients & kBroadcastApplications) == 0) return -1;
   RendezvousPath directory;
   if (!rendezvous_directory(directory) || !rendezvous_directory_usable(directory.text)) return -1;
-  // The directory is read once: a broadcast costs one pass over it, however
-  // many sockets killed hosts left behind. Those refuse at once: only the
-  // hosts that take the connection count against the limit.
+  // Only the sockets the kernel lists as listening are tried, whatever
+  // killed hosts left behind: however many there are, a broadcast costs one
+  // look at the kernel's table. Where the kernel does not say, the directory
+  // is read once and every socket tried; a dead one refuses at once, and only
+  // the hosts that take the connection count against the limit. Either way
+  // connect_to_host() makes sure the entry itself is a socket.
   std::vector<std::uint32_t> handles;
-  if (!list_host_sockets(directory.text, handles)) return -1;
+  if (!listening_host_handles(directory.text, handles) &&
+      !list_host_sockets(directory.text, handles))
+    return -1;
   int asked = 0;
   for (const std::uint32_t handle : handles) {
     RendezvousPath path;
