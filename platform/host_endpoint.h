@@ -32,8 +32,9 @@ enum class ScreenOutcome { kRefused, kNotKept, kKept };
 // What the transport hands the host. The calls come one at a time, on the
 // thread that runs HostEndpoint::serve(). `sender` is the run's process as the
 // transport knows it: on Linux the kernel's word for the peer of the
-// connection; where a message names no process, the one whose offer the
-// transport answered.
+// connection; with window messages the process an offer or the thread query
+// names, and for the second offer and the delivery, which name none, the
+// process of the thread query or the offer it answered before.
 class HostEvents {
  public:
   virtual ~HostEvents() = default;

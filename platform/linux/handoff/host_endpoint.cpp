@@ -126,7 +126,7 @@ bool HostEndpoint::open(std::uint32_t jex_id, std::string& error) {
   RendezvousPath path;
   RendezvousPath starting;
   if (!host_socket_path(directory.text, handle, path) ||
-      !taken_socket_path(directory.text, handle, starting)) {
+      !starting_socket_path(directory.text, handle, starting)) {
     error = std::string(directory.text) + ": path too long for a socket";
     return false;
   }

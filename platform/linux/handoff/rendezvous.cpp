@@ -135,7 +135,7 @@ bool list_host_sockets(const char* directory, std::vector<std::uint32_t>& handle
   return listed;
 }
 
-bool taken_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out) {
+bool starting_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out) {
   return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/.%s%08x", directory,
                                       kSocketPrefix, static_cast<unsigned>(handle)));
 }

@@ -53,7 +53,7 @@ bool list_host_sockets(const char* directory, std::vector<std::uint32_t>& handle
 // The name a host binds its socket to before it takes its own name: no
 // broadcast and no other host's clean-up sees a socket that does not listen
 // yet.
-bool taken_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out);
+bool starting_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out);
 
 sockaddr_un socket_address(const RendezvousPath& path);
 
