@@ -148,7 +148,7 @@ const std::vector<KittyEntry>& kitty_table() {
       {57423, keypad_navigation_key(7)},
       {57424, keypad_navigation_key(1)},
       {57425, keypad_navigation_key(0)},
-      {57426, PcKey{0x2E, 0x53, 0, false}},  // keypad Del
+      {57426, kKeypadDelete},
       {57427, kKeypadBegin},
       {57358, kCapsLock},
       {57359, kScrollLock},
