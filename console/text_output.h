@@ -11,10 +11,6 @@
 
 namespace console {
 
-// Step 1 of every item write: false when nothing may be written (INOUTRES
-// already set, or the channel not open for output, which sets 105 or 103).
-bool output_ready(TEXTREC& t);
-
 // Puts wide characters into the buffer, emptying it through the transfer hook
 // whenever it is full.
 void put_wide(TEXTREC& t, const char16_t* text, std::size_t count);
