@@ -50,7 +50,8 @@ constexpr RemapRow kPlainRows[] = {
     {scan::kF11, scan::kF12, 133},
 };
 
-// Ctrl with the keypad's keys, Home to Del.
+// Ctrl with the keypad's keys, Home to Del: a table the system names (upper
+// case), where the rows above are only our layout of the rest.
 constexpr std::uint16_t CTRLKEYPADKEYS[scan::kDelete - scan::kHome + 1] = {
     119, 141, 132, 142, 115, 143, 116, 78, 117, 145, 118, 146, 147};
 

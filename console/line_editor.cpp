@@ -14,6 +14,8 @@ namespace {
 namespace char_code = platform::char_code;
 namespace scan = platform::scan;
 
+// A step of the editor that the system itself names, hence the upper case
+// beside the snake_case helpers that carry out the other keys.
 void BACKSPACE(TEXTREC& t) {
   if (t.BUFPOS > 0 && t.BUFPOS == t.BUFEND) {
     --t.BUFPOS;

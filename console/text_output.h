@@ -31,6 +31,7 @@ void WRITEEND(TEXTREC& t);
 void WRITELNEND(TEXTREC& t);
 
 // A zero-based character array from a literal, as the program's texts are.
+// Upper case though only a shorthand: the exercise calls it as an item write.
 template <std::size_t N>
 void WRITETEXT(TEXTREC& t, const char (&text)[N]) {
   WRITECHARARRAY(0, t, text, static_cast<std::int32_t>(N - 1), true);

@@ -62,7 +62,8 @@ void GETLINEINFO(void* address, console::ShortString& function, console::ShortSt
 // Opens the executable named by EXECUTABLEPATH and finds its tables; on failure
 // the file is closed again.
 bool OPENSTABS();
-// Finds the two tables in the section headers of the open ELF file.
+// Finds the two tables in the section headers of the open ELF file. It stands
+// where LOADPECOFF reads a PE/COFF image: our executables are ELF files.
 bool LOADELF();
 void CLOSESTABS();
 
