@@ -286,11 +286,17 @@ TEST_F(StabBacktrace, AFailedOpenTurnsEveryLaterLinePlain) {
   }
 }
 
+// Without the module a report's lines are plain; once it has started, the
+// same address is named from the tables, and its end closes the file that the
+// first line opened.
 TEST_F(StabBacktrace, TheModuleInstallsTheHookAndClosesTheFile) {
+  install(sample_table());
   runtime::BACKTRACESTRFUNC = runtime::SYSBACKTRACESTR;
+  EXPECT_EQ(line_for(0x1015), "  $00001015");
   runtime::stabs_initialization();
-  EXPECT_EQ(runtime::BACKTRACESTRFUNC, runtime::STABBACKTRACESTR);
-  runtime::stabs_finalization();  // nothing open: nothing to do
+  EXPECT_EQ(line_for(0x1015), "  $00001015  PROCA,  line 11 of /src/prog.pas");
+  EXPECT_TRUE(runtime::OPENED);
+  runtime::stabs_finalization();
   EXPECT_FALSE(runtime::OPENED);
 }
 
