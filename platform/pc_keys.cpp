@@ -33,10 +33,18 @@ constexpr LayoutKey kUsLayout[] = {
     {0x34, 0xBE, '.', '>'},  {0x35, 0xBF, '/', '?'},  {0x39, 0x20, ' ', ' '},
 };
 
-// The virtual keys of the keypad digits' Num Lock off meaning (Ins, End, Down,
-// PgDn, Left, Clear, Right, Home, Up, PgUp), in the order of the digits.
-constexpr std::array<std::uint16_t, 10> kKeypadNavigationVk = {0x2D, 0x23, 0x28, 0x22, 0x25,
-                                                               0x0C, 0x27, 0x24, 0x26, 0x21};
+// The keys the keypad digits 0 to 9 are with Num Lock off, in the order of
+// the digits.
+constexpr std::array<PcKey, 10> kKeypadNavigation = {
+    pc_key::kInsert,      pc_key::kEnd,   pc_key::kDown, pc_key::kPageDown, pc_key::kLeft,
+    pc_key::kKeypadBegin, pc_key::kRight, pc_key::kHome, pc_key::kUp,       pc_key::kPageUp};
+
+// The same places as the keypad's table of digits.
+static_assert([] {
+  for (std::size_t digit = 0; digit < kKeypadNavigation.size(); ++digit)
+    if (kKeypadNavigation[digit].scan_code != kKeypadDigitScanCodes[digit]) return false;
+  return true;
+}());
 
 const LayoutKey* find_layout_key(char32_t c) {
   for (const LayoutKey& k : kUsLayout)
@@ -64,8 +72,10 @@ PcKey keypad_digit_key(int digit) {
 
 PcKey keypad_navigation_key(int digit) {
   if (digit < 0 || digit > 9) return {};
-  return PcKey{kKeypadNavigationVk[static_cast<std::size_t>(digit)],
-               kKeypadDigitScanCodes[static_cast<std::size_t>(digit)], 0, false};
+  // Not enhanced: the cursor block's keys, at the keypad's places.
+  PcKey key = kKeypadNavigation[static_cast<std::size_t>(digit)];
+  key.enhanced = false;
+  return key;
 }
 
 TypedKey key_for_character(char32_t c) {
