@@ -90,7 +90,8 @@ TEST(KeyCodes, WhatReadKeyHandsOutForEachKindOfEvent) {
 
 // Each row of the remapping at its first and its last key: a row that starts
 // or ends one key off, or a modifier group tried in the wrong order, gives
-// another code.
+// another code. The scan codes are written as a console reports them, not by
+// their names, so that a wrong name shows here too.
 TEST(KeyCodes, ExtendedKeysWithModifiersTakeTheCodesOfTheirRow) {
   constexpr std::uint32_t kAlt = kLeftAlt;
   constexpr std::uint32_t kCtrl = kLeftCtrl;
