@@ -29,10 +29,14 @@ struct RemapRow {
 };
 
 constexpr RemapRow kAltRows[] = {
-    {scan::kDigit1, scan::kEquals, 120}, {scan::kEnter, scan::kEnter, 166},
-    {scan::kSlash, scan::kSlash, 164},   {scan::kF1, scan::kF10, 104},
-    {scan::kHome, scan::kPageUp, 151},   {scan::kLeft, scan::kLeft, 155},
-    {scan::kRight, scan::kRight, 157},   {scan::kEnd, scan::kDelete, 159},
+    {scan::kDigit1, scan::kEquals, 120},  // the digit row, "-" and "="
+    {scan::kEnter, scan::kEnter, 166},
+    {scan::kSlash, scan::kSlash, 164},
+    {scan::kF1, scan::kF10, 104},
+    {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
+    {scan::kLeft, scan::kLeft, 155},
+    {scan::kRight, scan::kRight, 157},
+    {scan::kEnd, scan::kDelete, 159},  // End, Down, PgDn, Ins, Del
     {scan::kF11, scan::kF12, 139},
 };
 constexpr RemapRow kCtrlRows[] = {
@@ -93,8 +97,9 @@ bool take_event(const platform::InputEvent& event) {
         (key.control_key_state & platform::kLeftAltPressed)) {
       SPECIALKEY = true;
       SCANCODE = REMAPSCANCODE(key.virtual_scan_code, state);
-    } else if (key.character == char_code::kTab &&  // Shift+Tab: extended, at Tab's code
+    } else if (key.character == char_code::kTab &&
                (key.control_key_state & platform::kShiftPressed)) {
+      // Shift+Tab: an extended key, at Tab's scan code.
       SPECIALKEY = true;
       SCANCODE = scan::kTab;
     } else {
