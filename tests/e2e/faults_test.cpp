@@ -84,6 +84,8 @@ void expect_stopped_with(const PtySession& s, const FaultRun& run, int number) {
   ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
   EXPECT_EQ(run.report->number, number);
   expect_address_line_first(*run.report);
+  EXPECT_TRUE(run.report->ends_with_empty_line);
+  expect_tty_restored(s);
 }
 
 struct SingleFault {
@@ -210,8 +212,6 @@ TEST(InterruptTest, CtrlCAtAPromptStopsWith217) {
   // stood.
   EXPECT_EQ(run.report->text_before, "Name? ");
   EXPECT_FALSE(run.report->callers().empty());
-  EXPECT_TRUE(run.report->ends_with_empty_line);
-  expect_tty_restored(s);
 }
 
 TEST(WaitingLimitTest, AFaultBeyondSixteenWaitingTakesTheDefaultAction) {
