@@ -21,6 +21,7 @@
 
 #include "platform/linux/keys/key_decoder.h"
 #include "tests/support/bench_figure.h"
+#include "tests/support/private_runtime_directory.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ void polling_loop() {
 }  // namespace
 
 int main() {
+  // The programs it starts offer their screens to no host of the user.
+  testing_support::private_runtime_directory();
   const std::string programs = SECTORSUM_TEST_PROGRAMS;
   const std::string key_echo = programs + "/tp_key_echo";
   constexpr int kRounds = 200;

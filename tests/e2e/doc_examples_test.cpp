@@ -23,6 +23,10 @@ using testing_support::PtySession;
 
 const fs::path kSourceRoot = fs::path(__FILE__).parent_path().parent_path().parent_path();
 
+constexpr const char* kStale =
+    "the example no longer shows what the program does: put the run's lines (the first value) "
+    "in its place";
+
 // The lines of the example block that follows the marker of `name` in
 // `file`: an indented block without its indent, or the lines of a fenced one.
 std::vector<std::string> example_block(const std::string& file, const std::string& name) {
@@ -88,7 +92,7 @@ TEST(DocExamples, ReadmeSessionWhileTheElementsAreTyped) {
   ASSERT_TRUE(s->wait_for_prompt(testing_support::element_prompt(3, 3)));
   s->send(last);
   ASSERT_TRUE(s->wait_for_prompt(testing_support::element_prompt(3, 3) + last));
-  EXPECT_EQ(top_rows(*s), example_block("README.md", "session-entry"));
+  EXPECT_EQ(top_rows(*s), example_block("README.md", "session-entry")) << kStale;
 }
 
 TEST(DocExamples, ReadmeSessionFinalScreen) {
@@ -96,7 +100,7 @@ TEST(DocExamples, ReadmeSessionFinalScreen) {
   ASSERT_TRUE(testing_support::type_matrix(*s, "3", 3, testing_support::worked_example_elements()));
   ASSERT_TRUE(s->wait_for_text("diagonalej"));
   s->settle();
-  EXPECT_EQ(top_rows(*s), example_block("README.md", "session-final"));
+  EXPECT_EQ(top_rows(*s), example_block("README.md", "session-final")) << kStale;
 }
 
 // An element that does not fit a double, typed for the first element of an
@@ -105,7 +109,8 @@ TEST(DocExamples, ReadmeReportOfAnOverflow) {
   PtySession s(PtyOptions{
       .program = SECTORSUM_EXE, .env = {"LC_ALL=C"}, .cols = testing_support::kReportColumns});
   ASSERT_TRUE(testing_support::type_matrix(s, "2", 2, {"1e400"}));
-  EXPECT_EQ(normalised(report_rows(s)), normalised(example_block("README.md", "overflow-report")));
+  EXPECT_EQ(normalised(report_rows(s)), normalised(example_block("README.md", "overflow-report")))
+      << kStale;
 }
 
 TEST(DocExamples, BacktraceReportOfAFailedCheck) {
@@ -113,7 +118,8 @@ TEST(DocExamples, BacktraceReportOfAFailedCheck) {
                           .args = {"io"},
                           .cols = testing_support::kReportColumns});
   EXPECT_EQ(normalised(report_rows(s)),
-            normalised(example_block("docs/backtrace.md", "failed-check-report")));
+            normalised(example_block("docs/backtrace.md", "failed-check-report")))
+      << kStale;
 }
 
 }  // namespace
