@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include "tests/support/child_environment.h"
@@ -213,6 +215,21 @@ bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
 
 bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout) {
   return wait_until([&] { return (termios_now().c_lflag & ICANON) == 0; }, timeout);
+}
+
+bool PtySession::wait_until_polling(std::chrono::milliseconds timeout) {
+  // The first field of /proc/<pid>/syscall is the number of the system call
+  // the process is blocked in ("running" while it runs): poll is 7 and ppoll
+  // 271 on x86-64.
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  return wait_until(
+      [&] {
+        std::ifstream file(path);
+        std::string number;
+        file >> number;
+        return number == "7" || number == "271";
+      },
+      timeout);
 }
 
 void PtySession::settle(std::chrono::milliseconds quiet) {

@@ -29,6 +29,8 @@ namespace {
 constexpr int kBacklog = 4096;
 // Connections served at once; more wait in the queue.
 constexpr std::size_t kMaxConnections = 512;
+// How long the listener rests when the process has no descriptor left.
+constexpr int kAcceptPauseMs = 50;
 
 volatile sig_atomic_t g_stop = 0;
 // Written by the signal handler, so that a wait in poll() ends at once.
@@ -96,7 +98,11 @@ struct HostEndpoint::State {
   std::string address;
   HostIdentity me;
   std::vector<std::unique_ptr<HostConnection>> connections;
+  Deadline accept_paused{0};
 
+  bool listening() const {
+    return connections.size() < kMaxConnections && accept_paused.remaining_ms() <= 0;
+  }
   void accept_waiting(HostEvents& events, bool& handled);
 };
 
@@ -150,7 +156,12 @@ const std::string& HostEndpoint::address() const {
 void HostEndpoint::State::accept_waiting(HostEvents& events, bool& handled) {
   while (connections.size() < kMaxConnections) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      // Out of descriptors, the listener stays readable: rest it a while
+      // instead of waking at once for a connection that cannot be taken.
+      if (errno == EMFILE || errno == ENFILE) accept_paused = Deadline(kAcceptPauseMs);
+      return;
+    }
     const std::uint32_t peer = peer_process_id(fd);
     if (!peer_is_own_user(fd)) {
       ::close(fd);
@@ -173,8 +184,11 @@ void HostEndpoint::serve(int wait_ms, HostEvents& events) {
     waits.clear();
     waits.push_back(pollfd{g_wake[0], POLLIN, 0});
     // A full table leaves the rest in the listener's queue.
-    waits.push_back(pollfd{s.connections.size() < kMaxConnections ? s.listener : -1, POLLIN, 0});
+    waits.push_back(pollfd{s.listening() ? s.listener : -1, POLLIN, 0});
     int timeout_ms = until.remaining_ms();
+    if (const int paused_ms = s.accept_paused.remaining_ms(); paused_ms > 0) {
+      timeout_ms = std::min(timeout_ms, paused_ms);
+    }
     for (const auto& c : s.connections) {
       waits.push_back(pollfd{c->fd(), c->events(), 0});
       timeout_ms = std::min(timeout_ms, c->deadline().remaining_ms());
