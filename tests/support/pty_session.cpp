@@ -13,20 +13,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/process/write_all.h"
+
 extern char** environ;
 
 namespace testing_support {
 namespace {
-
-void write_fully(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 std::vector<std::string> environment_with(const std::vector<std::string>& additions) {
   auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
@@ -130,12 +122,12 @@ void PtySession::answer(std::string_view bytes) {
   if (!answer_queries_) return;
   if (!at_first_answer_) at_first_answer_ = termios_now();
   const std::string keys = std::exchange(keys_before_answer_, {});
-  write_fully(master_, keys.data(), keys.size());
-  write_fully(master_, bytes.data(), bytes.size());
+  platform::write_all(master_, keys.data(), keys.size());
+  platform::write_all(master_, bytes.data(), bytes.size());
 }
 
 void PtySession::send(std::string_view bytes) {
-  write_fully(master_, bytes.data(), bytes.size());
+  platform::write_all(master_, bytes.data(), bytes.size());
   pump(std::chrono::milliseconds(0));
 }
 

@@ -16,19 +16,18 @@
 // screen hand-off reads; nothing is sent to any terminal then, since the one
 // on standard input, if any, is not where the program's output goes.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "platform/console_api.h"
 #include "platform/linux/console/console.h"
 #include "platform/linux/console/console_attachment.h"
+#include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/cursor_query.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
@@ -64,22 +63,6 @@ bool inside(Coord c, Coord size) {
   return c.x >= 0 && c.y >= 0 && c.x < size.x && c.y < size.y;
 }
 
-// One frame, one write; a short write (a signal, a full pty) goes on with the
-// rest.
-void write_to_terminal(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;
-    }
-  }
-}
-
 std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) {
   if (isatty(STDIN_FILENO)) return make_terminal_input(STDIN_FILENO, std::move(already_read));
   return make_stream_input(STDIN_FILENO);
@@ -109,7 +92,7 @@ void open_terminal_console() {
     answer =
         ask_cursor_position(STDIN_FILENO, tty, keyboard_protocol_enter(), kCursorAnswerTimeoutMs);
   else
-    write_to_terminal(tty, keyboard_protocol_enter());
+    write_all(tty, keyboard_protocol_enter().data(), keyboard_protocol_enter().size());
 
   termios mode{};
   const bool line_feed_returns =
@@ -123,7 +106,7 @@ void open_terminal_console() {
   auto* console = new Console(size, cursor, kStartAttributes);
   console->set_renderer(std::make_unique<TerminalRenderer>(
       size, known_cursor, line_feed_returns,
-      [tty](std::string_view frame) { write_to_terminal(tty, frame); }));
+      [tty](std::string_view frame) { write_all(tty, frame.data(), frame.size()); }));
   console->set_input(keys_from_standard_input(std::move(answer.other_bytes)));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }

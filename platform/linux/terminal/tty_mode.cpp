@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/process/write_all.h"
 #include "platform/process.h"
 
 namespace platform {
@@ -35,19 +36,9 @@ std::atomic<bool> g_restored{false};
 
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
-void write_fully(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void restore_now() {
   const int saved_errno = errno;
-  if (g_leave_fd >= 0) write_fully(g_leave_fd, g_leave, g_leave_size.load());
+  if (g_leave_fd >= 0) write_all(g_leave_fd, g_leave, g_leave_size.load());
   for (int k = g_saved_count.load() - 1; k >= 0; --k)
     tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].mode);
   errno = saved_errno;
