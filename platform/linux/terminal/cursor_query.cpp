@@ -72,10 +72,11 @@ CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before,
   CursorAnswer answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    const CursorReportScan scan = find_cursor_report(answer.other_bytes);
+    const CursorReportScan scan = find_cursor_report(answer.before);
     if (scan.result == CursorReportScan::kFound) {
       answer.position = scan.position;
-      answer.other_bytes.erase(scan.begin, scan.end - scan.begin);
+      answer.after = answer.before.substr(scan.end);
+      answer.before.resize(scan.begin);
       return answer;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -89,7 +90,7 @@ CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before,
     const ssize_t n = ::read(in_fd, bytes, sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return answer;
-    answer.other_bytes.append(bytes, static_cast<std::size_t>(n));
+    answer.before.append(bytes, static_cast<std::size_t>(n));
   }
 }
 
