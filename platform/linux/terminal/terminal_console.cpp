@@ -72,6 +72,7 @@ bool inside(Coord c, Coord size) {
 }
 
 void write_to_terminal(int fd, std::string_view bytes) {
+  const TerminalWriteGuard whole;
   write_all(fd, bytes.data(), bytes.size());
 }
 
@@ -136,9 +137,11 @@ std::string read_queued(int fd, std::size_t count) {
   return bytes;
 }
 
-std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) {
+// `wake_fd`: -1, or the descriptor that ends a wait for keys when a redraw is
+// due; only a console that draws takes the changes that make it readable.
+std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read, int wake_fd) {
   if (isatty(STDIN_FILENO))
-    return make_terminal_input(STDIN_FILENO, std::move(already_read), terminal_changes_fd());
+    return make_terminal_input(STDIN_FILENO, std::move(already_read), wake_fd);
   return make_stream_input(STDIN_FILENO);
 }
 
@@ -195,7 +198,7 @@ void open_terminal_console() {
   auto* console = new Console(size, cursor, kStartAttributes);
   console->set_renderer(
       std::make_unique<FollowedTerminal>(tty, size, known_cursor, line_feed_returns));
-  console->set_input(keys_from_standard_input(std::move(typed)));
+  console->set_input(keys_from_standard_input(std::move(typed), terminal_changes_fd()));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
 
@@ -212,7 +215,7 @@ void open_console_without_window() {
                      : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
                                              : kFallbackSize;
   auto* console = new Console(size, Coord{0, 0}, kStartAttributes);
-  console->set_input(keys_from_standard_input(std::move(typed)));
+  console->set_input(keys_from_standard_input(std::move(typed), -1));
   attach_console(console, {true, false, false});
 }
 

@@ -21,6 +21,9 @@ constexpr int kEndingSignals[] = {
     SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
 };
 
+// The signals whose handlers write to the terminal.
+sigset_t g_writing_signals;
+
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 // A pipe with a byte in it while a change waits to be taken.
@@ -42,6 +45,7 @@ bool ignored_at_start(int signal_number) {
 }
 
 void install(int signal_number, void (*handler)(int), int flags) {
+  sigaddset(&g_writing_signals, signal_number);
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -76,8 +80,11 @@ void on_stop(int signal_number) {
   sigaddset(&only, signal_number);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal_number);
+  // Here after SIGCONT, or at once when the stop was discarded (a job of an
+  // orphaned process group does not stop): either way the run goes on.
   sigprocmask(SIG_BLOCK, &only, nullptr);
   install_stop_handler();
+  retake_terminal();
   errno = saved_errno;
 }
 
@@ -103,6 +110,7 @@ void follow_terminal_signals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  sigemptyset(&g_writing_signals);
   open_wake_pipe();
   add_exit_hook(restore_tty_modes);
   std::atexit(restore_tty_modes);
@@ -115,6 +123,15 @@ void follow_terminal_signals() {
   if (!ignored_at_start(SIGTSTP)) install_stop_handler();
   install(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
+  sigdelset(&g_writing_signals, SIGWINCH);
+}
+
+TerminalWriteGuard::TerminalWriteGuard() {
+  pthread_sigmask(SIG_BLOCK, &g_writing_signals, &previous_);
+}
+
+TerminalWriteGuard::~TerminalWriteGuard() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 TerminalChanges take_terminal_changes() {

@@ -16,11 +16,26 @@
 // own thread, at its next present (see take_terminal_changes()).
 #pragma once
 
+#include <csignal>
+
 namespace platform {
 
 // Installs the handlers above, and restore_tty_modes() as an exit hook and at
 // exit(). Once per process; later calls do nothing.
 void follow_terminal_signals();
+
+// While one lives, the handlers that write to the terminal wait: a frame is
+// never cut in two by a leave sequence.
+class TerminalWriteGuard {
+ public:
+  TerminalWriteGuard();
+  ~TerminalWriteGuard();
+  TerminalWriteGuard(const TerminalWriteGuard&) = delete;
+  TerminalWriteGuard& operator=(const TerminalWriteGuard&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 struct TerminalChanges {
   bool resized = false;    // SIGWINCH since the last take
