@@ -69,6 +69,12 @@ struct Rig {
     screen.fill_attribute(attributes, n, at);
   }
 
+  // The terminal's window made `cols` x `rows`, as the backend learns it.
+  void resize_terminal(int cols, int rows) {
+    terminal.resize(rows, cols);
+    renderer->redraw_in({static_cast<std::int16_t>(cols), static_cast<std::int16_t>(rows)});
+  }
+
   // A character typed and echoed: stored at the cursor, the cursor after it.
   void echo(char16_t c, std::uint16_t attributes) {
     const Coord at = screen.cursor();
@@ -168,8 +174,7 @@ void random_changes(bool line_feed_returns, bool resizes = false) {
     const Coord anywhere{static_cast<std::int16_t>(pick(13)), static_cast<std::int16_t>(pick(6))};
     if (resizes && pick(40) == 0) {
       const Coord t = terminal_sizes[pick(7)];
-      rig.terminal.resize(t.y, t.x);
-      rig.renderer->redraw_in(t);
+      rig.resize_terminal(t.x, t.y);
     }
     switch (pick(7)) {
       case 0:
@@ -237,8 +242,7 @@ TEST(TerminalRenderer, ScrollsOnlyTheWindowsRowsInATallerTerminal) {
   rig.screen.set_cursor({0, 0});
   rig.text(u"one\r\ntwo\r\n");
   rig.present();
-  rig.terminal.resize(6, 14);
-  rig.renderer->redraw_in({14, 6});
+  rig.resize_terminal(14, 6);
   rig.present();
   for (const char16_t* line : {u"three\r\n", u"four\r\n", u"five"}) {
     rig.text(line);
@@ -256,8 +260,7 @@ TEST(TerminalRenderer, ShowsTheRowsAroundTheCursorInAShorterTerminal) {
   rig.screen.set_cursor({0, 0});
   rig.text(u"r0\r\nr1\r\nr2\r\nr3");
   rig.present();
-  rig.terminal.resize(3, 10);
-  rig.renderer->redraw_in({10, 3});
+  rig.resize_terminal(10, 3);
   rig.present();
   EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r1", "r2", "r3"}));
   rig.text(u"\r\nr4\r\nr5\r\nr6");  // the last one scrolls the window
@@ -269,8 +272,7 @@ TEST(TerminalRenderer, ShowsTheRowsAroundTheCursorInAShorterTerminal) {
   EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r1", "r2", "r3"}));
   EXPECT_EQ(rig.terminal.cursor(), (ScreenPos{0, 1}));
   // Back at its own size, the terminal shows the whole window again.
-  rig.terminal.resize(6, 10);
-  rig.renderer->redraw_in({10, 6});
+  rig.resize_terminal(10, 6);
   rig.present();
   expect_terminal_shows_buffer(rig, "grown back");
 }

@@ -47,6 +47,28 @@ std::string read_until_end(int fd) {
   }
 }
 
+// `sent` written through the pipe in one call while a reader takes it, from
+// `reader_delay_us` on; the write end is closed after the write.
+void expect_all_delivered(PipeEnds& p, const std::string& sent, useconds_t reader_delay_us) {
+  std::string got;
+  std::thread reader([&] {
+    // Signals are for the writer.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    usleep(reader_delay_us);
+    got = read_until_end(p.read_end);
+  });
+  std::size_t written = 0;
+  const bool ok = platform::write_all(p.write_end, sent.data(), sent.size(), &written);
+  close(p.write_end);
+  p.write_end = -1;
+  reader.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(written, sent.size());
+  EXPECT_TRUE(got == sent) << got.size() << " bytes arrived";
+}
+
 // A pipe holds 64 KiB; four times that in one call needs many short writes,
 // and on a descriptor left non-blocking as many waits for room.
 TEST(WriteAll, DeliversEveryByteThroughShortWritesAndAFullNonBlockingPipe) {
@@ -54,17 +76,7 @@ TEST(WriteAll, DeliversEveryByteThroughShortWritesAndAFullNonBlockingPipe) {
     SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
     PipeEnds p;
     if (non_blocking) fcntl(p.write_end, F_SETFL, fcntl(p.write_end, F_GETFL) | O_NONBLOCK);
-    const std::string sent = pattern(256 * 1024);
-    std::string got;
-    std::thread reader([&] { got = read_until_end(p.read_end); });
-    std::size_t written = 0;
-    const bool ok = platform::write_all(p.write_end, sent.data(), sent.size(), &written);
-    close(p.write_end);
-    p.write_end = -1;
-    reader.join();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(written, sent.size());
-    EXPECT_TRUE(got == sent) << got.size() << " bytes arrived";
+    expect_all_delivered(p, pattern(256 * 1024), 0);
   }
 }
 
@@ -80,24 +92,11 @@ TEST(WriteAll, GoesOnAfterSignalsInterruptTheWrite) {
   setitimer(ITIMER_REAL, &every_ms, nullptr);
 
   PipeEnds p;
-  const std::string sent = pattern(512 * 1024);
-  std::string got;
-  std::thread reader([&] {
-    // A slow reader, so that the writer waits many times.
-    usleep(20000);
-    got = read_until_end(p.read_end);
-  });
-  std::size_t written = 0;
-  const bool ok = platform::write_all(p.write_end, sent.data(), sent.size(), &written);
+  // A slow reader, so that the writer waits many times.
+  expect_all_delivered(p, pattern(512 * 1024), 20000);
   itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &previous, nullptr);
-  close(p.write_end);
-  p.write_end = -1;
-  reader.join();
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(written, sent.size());
-  EXPECT_TRUE(got == sent) << got.size() << " bytes arrived";
 }
 
 TEST(WriteAll, StopsAtAFailureAndSaysHowMuchWentOut) {
