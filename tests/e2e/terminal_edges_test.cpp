@@ -4,6 +4,7 @@
 // and a terminal resized during the run. What a person would see is read back
 // from libvterm; the tty mode from `stty -g`.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -186,6 +187,8 @@ TEST(TerminalEdges, TheKeyboardProtocolIsPushedOnlyWhenAnsweredAndPoppedOnce) {
 int status_without_handler(int signal_number) {
   const pid_t child = fork();
   if (child == 0) {
+    const rlimit no_core{0, 0};  // as the fixture's programs run
+    setrlimit(RLIMIT_CORE, &no_core);
     ::signal(signal_number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +159,9 @@ PtySession::PtySession(PtyOptions options)
       else
         dup2(side_pipe[1], 3);
     }
+    // No core file of a test program in the developer's directories.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP}) ::signal(s, SIG_DFL);
     for (int s : ignored) ::signal(s, SIG_IGN);
     sigset_t none;
