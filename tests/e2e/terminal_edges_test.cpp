@@ -353,6 +353,17 @@ TEST(TerminalEdges, AWindowInAnEnlargedTerminalLosesNoRow) {
   expected.resize(20);
   EXPECT_EQ(s.rows(), expected) << screen_text(s);
   EXPECT_EQ(s.cursor(), cursor);
+
+  // On the way out the scroll region goes, the cursor stays: the shell's
+  // lines after the run scroll the whole terminal.
+  s.send("\r");
+  ASSERT_TRUE(s.wait_exit());
+  EXPECT_EQ(s.cursor(), (ScreenPos{cursor.row, 0}));
+  std::string lines;
+  for (int k = 1; k <= 25; ++k) lines += "$ line " + std::to_string(k) + "\r\n";
+  s.print_on_terminal(lines);
+  s.settle();
+  EXPECT_EQ(s.row(18), "$ line 25") << screen_text(s);
 }
 
 // Started at 40 x 20 and made 40 x 10: the ten rows around the cursor; made

@@ -80,10 +80,15 @@ void write_to_terminal(int fd, std::string_view bytes) {
 // region; the cursor stays where it is) and, when pushed, the keyboard
 // protocol.
 std::string leave_sequence(bool protocol_pushed) {
-  std::string leave =
-      "\x1b[0m\x1b[?7h\x1b"
-      "7\x1b[r\x1b"
-      "8";
+  // ESC 7 and ESC 8, written with octal escapes: a hex escape would take the
+  // digit along.
+  constexpr std::string_view kSaveCursor = "\0337";
+  constexpr std::string_view kRestoreCursor = "\0338";
+  std::string leave = "\x1b[0m\x1b[?7h";
+  // Setting the scroll region sends the cursor home.
+  leave += kSaveCursor;
+  leave += "\x1b[r";
+  leave += kRestoreCursor;
   if (protocol_pushed) leave += keyboard_protocol_leave();
   return leave;
 }
