@@ -185,6 +185,8 @@ TEST(TerminalEdges, TheKeyboardProtocolIsPushedOnlyWhenAnsweredAndPoppedOnce) {
 
 // The wait status of a process that ends by `signal_number` with no handler.
 int status_without_handler(int signal_number) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     const rlimit no_core{0, 0};  // as the fixture's programs run
@@ -193,9 +195,13 @@ int status_without_handler(int signal_number) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    (void)!write(ready[1], "r", 1);
     for (;;) pause();
   }
-  usleep(10000);
+  close(ready[1]);
+  char byte;
+  (void)!read(ready[0], &byte, 1);
+  close(ready[0]);
   kill(child, signal_number);
   int status = 0;
   waitpid(child, &status, 0);
