@@ -123,7 +123,11 @@ void follow_terminal_signals() {
   if (!ignored_at_start(SIGTSTP)) install_stop_handler();
   install(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
+  // SIGWINCH writes nothing; SIGINT is the fault handler's once the run-time
+  // has started, and a stop for it must happen where the interrupt found the
+  // program.
   sigdelset(&g_writing_signals, SIGWINCH);
+  sigdelset(&g_writing_signals, SIGINT);
 }
 
 TerminalWriteGuard::TerminalWriteGuard() {

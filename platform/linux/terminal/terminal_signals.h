@@ -25,7 +25,7 @@ namespace platform {
 void follow_terminal_signals();
 
 // While one lives, the handlers that write to the terminal wait: a frame is
-// never cut in two by a leave sequence.
+// never cut in two by a leave sequence. (Not SIGINT's: see the .cpp.)
 class TerminalWriteGuard {
  public:
   TerminalWriteGuard();
