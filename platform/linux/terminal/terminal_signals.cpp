@@ -45,7 +45,6 @@ bool ignored_at_start(int signal_number) {
 }
 
 void install(int signal_number, void (*handler)(int), int flags) {
-  sigaddset(&g_writing_signals, signal_number);
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -104,6 +103,14 @@ void open_wake_pipe() {
   g_wake_write = fds[1];
 }
 
+// A handler of ours that writes to the terminal. SIGINT's is held back by no
+// guard: once the run-time has started SIGINT is the fault handler's, and the
+// stop for it must happen where the interrupt found the program.
+void take(int signal_number, void (*handler)(int), int flags) {
+  if (signal_number != SIGINT) sigaddset(&g_writing_signals, signal_number);
+  install(signal_number, handler, flags);
+}
+
 }  // namespace
 
 void follow_terminal_signals() {
@@ -116,18 +123,16 @@ void follow_terminal_signals() {
   std::atexit(restore_tty_modes);
   for (int signal_number : kEndingSignals)
     if (!ignored_at_start(signal_number))
-      install(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
     if (!ignored_at_start(signal_number))
-      install(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
-  if (!ignored_at_start(SIGTSTP)) install_stop_handler();
-  install(SIGCONT, on_continue, SA_RESTART);
+      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  if (!ignored_at_start(SIGTSTP)) {
+    sigaddset(&g_writing_signals, SIGTSTP);
+    install_stop_handler();
+  }
+  take(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
-  // SIGWINCH writes nothing; SIGINT is the fault handler's once the run-time
-  // has started, and a stop for it must happen where the interrupt found the
-  // program.
-  sigdelset(&g_writing_signals, SIGWINCH);
-  sigdelset(&g_writing_signals, SIGINT);
 }
 
 TerminalWriteGuard::TerminalWriteGuard() {
