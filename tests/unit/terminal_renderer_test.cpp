@@ -69,6 +69,13 @@ struct Rig {
     screen.fill_attribute(attributes, n, at);
   }
 
+  // `s` written from the top-left cell and shown.
+  void show_from_top_left(const std::u16string& s) {
+    screen.set_cursor({0, 0});
+    text(s);
+    present();
+  }
+
   // The terminal's window made `cols` x `rows`, as the backend learns it.
   void resize_terminal(int cols, int rows) {
     terminal.resize(rows, cols);
@@ -239,9 +246,7 @@ TEST(TerminalRenderer, KeepsTheVisiblePartRightWhileTheTerminalChangesSize) {
 // rows at the terminal's top, and its scrolls move only those rows.
 TEST(TerminalRenderer, ScrollsOnlyTheWindowsRowsInATallerTerminal) {
   Rig rig(10, 3);
-  rig.screen.set_cursor({0, 0});
-  rig.text(u"one\r\ntwo\r\n");
-  rig.present();
+  rig.show_from_top_left(u"one\r\ntwo\r\n");
   rig.resize_terminal(14, 6);
   rig.present();
   for (const char16_t* line : {u"three\r\n", u"four\r\n", u"five"}) {
@@ -257,9 +262,7 @@ TEST(TerminalRenderer, ScrollsOnlyTheWindowsRowsInATallerTerminal) {
 // follow it down as the dialogue goes on and back up when it goes to the top.
 TEST(TerminalRenderer, ShowsTheRowsAroundTheCursorInAShorterTerminal) {
   Rig rig(10, 6);
-  rig.screen.set_cursor({0, 0});
-  rig.text(u"r0\r\nr1\r\nr2\r\nr3");
-  rig.present();
+  rig.show_from_top_left(u"r0\r\nr1\r\nr2\r\nr3");
   rig.resize_terminal(10, 3);
   rig.present();
   EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r1", "r2", "r3"}));
