@@ -268,7 +268,7 @@ int main() {
     ws.ws_row = 30;
     ws.ws_col = 90;
     ioctl(app.master, TIOCSWINSZ, &ws);
-    print_idle("sectorsum at its prompt after a resize", app.pid, 3s);
+    print_idle("sectorsum after a resize", idle_cost(app.pid), loop);
   }
   if (drawn) {
     // The echo of a letter at the prompt (a letter, which no cursor or colour
