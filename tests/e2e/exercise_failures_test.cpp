@@ -180,6 +180,10 @@ struct SumCase {
   std::vector<std::string> after_the_report;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ExerciseSumOverflow : public ::testing::TestWithParam<SumCase> {};
 
 TEST_P(ExerciseSumOverflow, StopsInSummaWithTheScreenAsItStands) {
@@ -278,7 +282,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Summa elementov lezhashih vyshe i nizhe perese4enija",
                 },
-                {"glavnoj i pobo4noj diagonalej  ="}}),
-    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+                {"glavnoj i pobo4noj diagonalej  ="}}));
 
 }  // namespace
