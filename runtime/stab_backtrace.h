@@ -74,7 +74,7 @@ bool LOADPECOFF();
 void CLOSESTABS();
 
 // The module table's entry: the hook is installed at start, the file closed at
-// the stop.
+// the stop. Named after the module, as the table's other entries are.
 void stabs_initialization();
 void stabs_finalization();
 

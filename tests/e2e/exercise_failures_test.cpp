@@ -68,6 +68,7 @@ TEST(ExerciseInterrupt, CtrlCAtThePromptNamesTheWaitingRoutineAtAStableAddress) 
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
     auto s = start_exercise();
     ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
+    ASSERT_TRUE(s->wait_until_polling());
     s->send("\x03");
     ASSERT_TRUE(
         stopped_with(*s, 217, 0, kOrderPrompt, {"...", "INPUTOUTPUT", "main", "EXE_ENTRY"}));
@@ -179,6 +180,10 @@ struct SumCase {
   std::vector<std::string> after_the_report;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ExerciseSumOverflow : public ::testing::TestWithParam<SumCase> {};
 
 TEST_P(ExerciseSumOverflow, StopsInSummaWithTheScreenAsItStands) {
@@ -277,7 +282,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Summa elementov lezhashih vyshe i nizhe perese4enija",
                 },
-                {"glavnoj i pobo4noj diagonalej  ="}}),
-    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+                {"glavnoj i pobo4noj diagonalej  ="}}));
 
 }  // namespace

@@ -3,10 +3,6 @@
 // in brackets, control codes as ^X).
 #include <gtest/gtest.h>
 
-// The pseudo-terminal fixture comes with the terminal backend; until both are
-// in this tree there is no terminal to type at and these tests are not built.
-#if __has_include("tests/support/pty_session.h")
-
 #include <csignal>
 #include <string>
 #include <vector>
@@ -84,6 +80,10 @@ TEST(Keyboard, EditingKeysAsTerminalsSendThem) {
        "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57404;3u\x1b[57404;3:3u\x1b[57443;1:3u\x1b["
        "13u",
        "[A]"},
+      {"kitty Alt+keypad 6 5, then 6 6, types AB",
+       "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57404;3u\x1b[57404;3:3u\x1b[57443;1:3u"
+       "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57443;1:3u\r",
+       "[AB]"},
       {"kitty Alt+keypad 1 3 is Enter",
        "7\x1b[57443;3u\x1b[57400;3u\x1b[57400;3:3u\x1b[57402;3u\x1b[57402;3:3u\x1b[57443;1:3u",
        "[7]"},
@@ -151,5 +151,3 @@ TEST(Keyboard, APipeIsTypedWithEchoAndItsEndStopsTheRunWith100) {
 }
 
 }  // namespace
-
-#endif  // the pseudo-terminal fixture
