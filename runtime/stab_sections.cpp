@@ -11,6 +11,7 @@ namespace runtime {
 namespace {
 
 // ELF64, as far as the section lookup needs it.
+constexpr char kElfMagic[] = {'\x7f', 'E', 'L', 'F'};
 constexpr std::uint32_t kElfHeaderSize = 64;
 constexpr std::uint32_t kSectionHeaderSize = 64;
 constexpr std::uint8_t kElfClass64 = 2;
@@ -71,6 +72,20 @@ std::string_view section_name(std::int64_t position, char (&bytes)[kElfNameLimit
   return std::string_view(bytes, nul ? static_cast<const char*>(nul) - bytes : done);
 }
 
+// Both lookups start with nothing found, and read the file's first header;
+// false when the file is too short to hold it.
+template <std::size_t N>
+bool start_lookup(std::uint8_t (&header)[N]) {
+  PROCESSADDRESS = 0;
+  STABOFS = -1;
+  STABSTROFS = -1;
+  const std::int64_t size = byte_file_size(STABFILE);
+  IOCHECK();
+  if (size < static_cast<std::int64_t>(N)) return false;
+  read_at(0, header, N);
+  return true;
+}
+
 }  // namespace
 
 bool find_stab_sections() {
@@ -81,29 +96,15 @@ bool find_stab_sections() {
   read_bytes(STABFILE, magic, sizeof magic, done);
   IOCHECK();
   if (done >= 2 && std::memcmp(magic, "MZ", 2) == 0) return LOADPECOFF();
-  if (done == 4 && std::memcmp(magic,
-                               "\x7f"
-                               "ELF",
-                               4) == 0)
-    return LOADELF();
+  if (done == 4 && std::memcmp(magic, kElfMagic, 4) == 0) return LOADELF();
   return false;
 }
 
 bool LOADELF() {
-  PROCESSADDRESS = 0;
-  STABOFS = -1;
-  STABSTROFS = -1;
-  const std::int64_t size = byte_file_size(STABFILE);
-  IOCHECK();
-  if (size < kElfHeaderSize) return false;
-
   std::uint8_t header[kElfHeaderSize];
-  read_at(0, header, sizeof header);
-  if (std::memcmp(header,
-                  "\x7f"
-                  "ELF",
-                  4) != 0 ||
-      header[4] != kElfClass64 || header[5] != kElfLittleEndian)
+  if (!start_lookup(header)) return false;
+  if (std::memcmp(header, kElfMagic, 4) != 0 || header[4] != kElfClass64 ||
+      header[5] != kElfLittleEndian)
     return false;
   const auto table = field<std::uint64_t>(header, 0x28);
   const auto entry_size = field<std::uint16_t>(header, 0x3A);
@@ -138,15 +139,8 @@ bool LOADELF() {
 }
 
 bool LOADPECOFF() {
-  PROCESSADDRESS = 0;
-  STABOFS = -1;
-  STABSTROFS = -1;
-  const std::int64_t size = byte_file_size(STABFILE);
-  IOCHECK();
-  if (size < kDosHeaderSize) return false;
-
   std::uint8_t dos[kDosHeaderSize];
-  read_at(0, dos, sizeof dos);
+  if (!start_lookup(dos)) return false;
   const std::int64_t signature_at = field<std::uint32_t>(dos, kSignatureOffsetField);
   std::uint8_t headers[kSignatureAndFileHeaderSize];
   read_at(signature_at, headers, sizeof headers);

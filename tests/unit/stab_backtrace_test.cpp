@@ -289,6 +289,25 @@ TEST_F(StabBacktrace, TheModuleInstallsTheHookAndClosesTheFile) {
   EXPECT_FALSE(runtime::OPENED);
 }
 
+// Makes a line from the tables of `path` in a child whose console has `rows`
+// rows, and expects the run to stop with the I/O error `number` and a report
+// of plain lines.
+void expect_plain_stop(const std::string& path, int number, int rows, const char* what = "") {
+  EXPECT_EXIT(
+      {
+        testing_support::start_console_shown_at_exit(100, rows);
+        testing_support::reset_stabs_module(path);
+        line_for(0x1004);
+      },
+      ::testing::ExitedWithCode(number),
+      "^\\|Runtime error " + std::to_string(number) +
+          " at \\$[0-9A-F]{8}\n"
+          "\\|  \\$[0-9A-F]{8}\n"
+          "(\\|  \\$[0-9A-F]{8}\n)*"
+          "\\|\n")
+      << what;
+}
+
 // A read or seek that fails once the file is open stops the run with the I/O
 // result; the line being made then, and every later one, is plain.
 TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
@@ -301,17 +320,7 @@ TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
   std::memcpy(&records[2 * 12], &bad, sizeof bad);
   const std::string path = file("program");
   testing_support::write_elf_file(path, {{".stab", records}, {".stabstr", t.strings()}});
-  EXPECT_EXIT(
-      {
-        testing_support::start_console_shown_at_exit(100, 10);
-        testing_support::reset_stabs_module(path);
-        line_for(0x1004);
-      },
-      ::testing::ExitedWithCode(153),
-      "^\\|Runtime error 153 at \\$[0-9A-F]{8}\n"
-      "\\|  \\$[0-9A-F]{8}\n"
-      "(\\|  \\$[0-9A-F]{8}\n)*"
-      "\\|\n");
+  expect_plain_stop(path, 153, 10);
 }
 
 }  // namespace
@@ -434,18 +443,7 @@ TEST_F(StabBacktrace, HeadersPointingPastTheEndStopTheRunWithAPlainReport) {
   for (const Case& c : cases) {
     const std::string path = file("damaged");
     testing_support::write_file(path, c.bytes);
-    EXPECT_EXIT(
-        {
-          testing_support::start_console_shown_at_exit(100, 30);
-          testing_support::reset_stabs_module(path);
-          line_for(0x1004);
-        },
-        ::testing::ExitedWithCode(100),
-        "^\\|Runtime error 100 at \\$[0-9A-F]{8}\n"
-        "\\|  \\$[0-9A-F]{8}\n"
-        "(\\|  \\$[0-9A-F]{8}\n)*"
-        "\\|\n")
-        << c.name;
+    expect_plain_stop(path, 100, 30, c.name);
   }
 }
 
