@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/run_time_errors.h"
+
 namespace console {
 
 // One key of lookahead, shared by KEYPRESSED and READKEY.
@@ -11,10 +13,6 @@ extern std::uint16_t SCANCODE;
 extern bool SPECIALKEY;
 extern bool DOINGNUMCHARS;
 extern std::uint16_t DOINGNUMCODE;
-
-// The I/O result a read hook leaves when its input has ended for good (only
-// input that is not a terminal ends): "read past end of input".
-inline constexpr std::uint16_t kInputEnded = 100;
 
 // True when a key code is ready; takes console events to find one.
 bool KEYPRESSED();

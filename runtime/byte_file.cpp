@@ -37,7 +37,7 @@ void read_bytes(ByteFile& f, void* buffer, std::uint32_t count, std::uint32_t& d
 void read_whole(ByteFile& f, void* buffer, std::uint32_t count) {
   std::uint32_t done = 0;
   read_bytes(f, buffer, count, done);
-  if (console::INOUTRES == 0 && done != count) console::INOUTRES = kReadPastEnd;
+  if (console::INOUTRES == 0 && done != count) console::INOUTRES = console::kInputEnded;
 }
 
 void seek_byte_file(ByteFile& f, std::int64_t position) {

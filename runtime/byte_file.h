@@ -14,15 +14,13 @@ struct ByteFile {
   platform::Handle handle = platform::kInvalidHandle;
 };
 
-// I/O result of a whole read that met the end of the file.
-inline constexpr std::uint16_t kReadPastEnd = 100;
-
 // Opens an existing file for reading, other readers and writers allowed.
 void open_byte_file(ByteFile& f, const console::ShortString& name);
 // Reads up to `count` bytes; `done` tells how many came (fewer at the end of the
 // file, which is no failure).
 void read_bytes(ByteFile& f, void* buffer, std::uint32_t count, std::uint32_t& done);
-// Reads exactly `count` bytes; fewer is the I/O result kReadPastEnd.
+// Reads exactly `count` bytes; fewer is the I/O result
+// console::kInputEnded.
 void read_whole(ByteFile& f, void* buffer, std::uint32_t count);
 void seek_byte_file(ByteFile& f, std::int64_t position);
 // -1 when the size cannot be had.

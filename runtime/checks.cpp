@@ -12,11 +12,11 @@
 namespace runtime {
 
 __attribute__((noinline)) void RANGEERROR() {
-  HANDLEERRORFRAME(201, __builtin_frame_address(0));
+  HANDLEERRORFRAME(console::kRangeError, __builtin_frame_address(0));
 }
 
 __attribute__((noinline)) void OVERFLOWERROR() {
-  HANDLEERRORFRAME(215, __builtin_frame_address(0));
+  HANDLEERRORFRAME(console::kArithmeticOverflow, __builtin_frame_address(0));
 }
 
 __attribute__((noinline)) void IOCHECK() {
@@ -32,7 +32,7 @@ __attribute__((noinline)) void STACKCHECK(std::uint32_t frame_size) {
   const auto bottom = reinterpret_cast<std::uintptr_t>(STACKBOTTOM);
   if (sp - (static_cast<std::uintptr_t>(frame_size) + STACK_MARGIN) <= bottom) {
     STACKERROR = true;
-    HANDLEERROR(202);
+    HANDLEERROR(console::kStackOverflowError);
   }
 }
 

@@ -1,22 +1,18 @@
 #include "runtime/stop.h"
 
-#include <csetjmp>
 #include <cstdint>
 
 #include "console/number_text.h"
 #include "console/text_output.h"
+#include "platform/fault_guard.h"
 #include "platform/process.h"
+#include "platform/thread_stack.h"
 #include "runtime/error_state.h"
 #include "runtime/modules.h"
 #include "runtime/screen_handoff.h"
 
 namespace runtime {
 namespace {
-
-// The caller walk is the only place that takes a run-time error or a fault
-// itself: the error ends the walk and the report goes on.
-sigjmp_buf g_walk_guard;
-volatile bool g_walk_active = false;
 
 FinalExitHook g_final_exit_hook = nullptr;
 
@@ -47,10 +43,9 @@ void HANDLEERRORADDRFRAME(std::uint16_t number, void* address, void* frame) {
   ERRORCODE = number;
   ERRORADDR = address;
   ERRORBASE = frame;
-  if (g_walk_active) {
-    g_walk_active = false;
-    siglongjmp(g_walk_guard, 1);
-  }
+  // The caller walk is the only place that takes a run-time error or a fault
+  // itself: the error ends the walk and the report goes on.
+  if (platform::guarded_running()) platform::leave_guarded();
   HALT(static_cast<std::uint8_t>(ERRORCODE % 256));
 }
 
@@ -92,28 +87,48 @@ void INTERNALEXIT() {
   JEXOUTPUT();
 }
 
-void DUMP_STACK(console::TEXTREC& t, void* frame) {
-  const bool device = platform::is_character_device(t.HANDLE);
-  // Volatile: the walk's locals must survive the jump back out of a fault.
-  volatile std::uintptr_t current = reinterpret_cast<std::uintptr_t>(frame);
-  volatile std::uintptr_t previous = current - 1;
-  volatile unsigned count = 0;
-  if (sigsetjmp(g_walk_guard, 1) != 0) return;
-  g_walk_active = true;
-  while (current > previous) {
+namespace {
+
+struct Walk {
+  console::TEXTREC* channel;
+  bool device;
+  std::uintptr_t frame;
+};
+
+// A frame pointer is a frame only if it is aligned as every frame is (the
+// stack is 16-byte aligned at a call, and the saved frame pointer lies right
+// below the return address) and the frame lies on the thread's stack: a frame
+// pointer register that a library used for something else, or a stray value
+// in a frame of its own, is no frame to read.
+bool is_frame(std::uintptr_t p) {
+  return p % 16 == 0 && platform::stack_contains(p, sizeof(Frame));
+}
+
+void walk_frames(void* argument) {
+  Walk& walk = *static_cast<Walk*>(argument);
+  std::uintptr_t current = walk.frame;
+  std::uintptr_t previous = current - 1;
+  unsigned count = 0;
+  while (current > previous && is_frame(current)) {
     const Frame* f = reinterpret_cast<const Frame*>(current);
     void* caller = f->return_address;
     const Frame* link = f->link;
     if (caller == nullptr) break;
-    console::WRITECOUNTEDSTRING(0, t, BACKTRACESTRFUNC(caller));
-    console::WRITELNEND(t);
+    console::WRITECOUNTEDSTRING(0, *walk.channel, BACKTRACESTRFUNC(caller));
+    console::WRITELNEND(*walk.channel);
     if (link == nullptr) break;
     count = count + 1;
-    if ((count > MAX_FRAME_DUMP && device) || count > 256) break;
+    if ((count > MAX_FRAME_DUMP && walk.device) || count > 256) break;
     previous = current;
     current = reinterpret_cast<std::uintptr_t>(link);
   }
-  g_walk_active = false;
+}
+
+}  // namespace
+
+void DUMP_STACK(console::TEXTREC& t, void* frame) {
+  Walk walk{&t, platform::is_character_device(t.HANDLE), reinterpret_cast<std::uintptr_t>(frame)};
+  platform::run_guarded(walk_frames, &walk);
 }
 
 void set_final_exit_hook(FinalExitHook hook) {

@@ -25,14 +25,6 @@ set(allowed_host host platform)
 # for its seam. An entry is "<file>|<included header>".
 set(pending_exceptions
   "console/plain_channel.cpp|unistd.h"
-  "runtime/fault_numbers.cpp|csignal"
-  "runtime/faults.cpp|signal.h"
-  "runtime/faults.cpp|sys/mman.h"
-  "runtime/faults.cpp|sys/resource.h"
-  "runtime/faults.cpp|ucontext.h"
-  "runtime/faults.cpp|unistd.h"
-  "runtime/faults.h|csignal"
-  "runtime/stop.cpp|csetjmp"
   "app/input_output.cpp|platform/x87.h"
   "app/summa.cpp|platform/x87.h"
   "host/claim_policy.cpp|platform/linux/handoff/host_protocol.h"

@@ -14,7 +14,9 @@ namespace {
 using testing_support::answer;
 using testing_support::Element;
 using testing_support::element_prompt;
+using testing_support::find_report;
 using testing_support::kOrderPrompt;
+using testing_support::screen_lines;
 using testing_support::start_exercise;
 using testing_support::stopped_with;
 using testing_support::type_matrix;
@@ -55,6 +57,29 @@ INSTANTIATE_TEST_SUITE_P(Orders, ExerciseBadOrder,
                                            OrderCase{"3x", 106}, OrderCase{"2147483648", 106},
                                            OrderCase{"32768", 201}, OrderCase{"-32769", 201},
                                            OrderCase{"40000", 201}, OrderCase{"2147483647", 201}));
+
+// Ctrl+C while the order prompt waits for a key. The interrupt finds the
+// program inside the C library's wait; the report names the routine that waits
+// for the key, at the return point of its call into the library, the same on
+// every run, and the walk goes on from that routine up to the entry.
+TEST(ExerciseInterrupt, CtrlCAtThePromptNamesTheWaitingRoutineAtAStableAddress) {
+  std::string first_address;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "first run" : "second run");
+    auto s = start_exercise();
+    ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
+    s->send("\x03");
+    ASSERT_TRUE(
+        stopped_with(*s, 217, 0, kOrderPrompt, {"...", "INPUTOUTPUT", "main", "EXE_ENTRY"}));
+    const auto report = find_report(screen_lines(*s));
+    ASSERT_TRUE(report.has_value());
+    ASSERT_FALSE(report->routines.empty());
+    EXPECT_EQ(report->trace_addresses.front(), report->address);
+    EXPECT_EQ(report->routines.front(), "wait");
+    if (run == 0) first_address = report->address;
+    EXPECT_EQ(report->address, first_address);
+  }
+}
 
 struct ElementCase {
   const char* order;

@@ -113,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, SingleFaultTest,
                                            SingleFault{"fault_double_divide", 200},
                                            SingleFault{"fault_illegal_instruction", 216},
                                            SingleFault{"fault_privileged", 218},
-                                           SingleFault{"fault_deferred_overflow", 205}),
+                                           SingleFault{"fault_deferred_overflow", 205},
+                                           SingleFault{"fault_integer_overflow", 215},
+                                           SingleFault{"fault_breakpoint", 255},
+                                           SingleFault{"fault_alignment_check", 255},
+                                           SingleFault{"fault_bus_error", 216}),
                          [](const auto& info) { return std::string(info.param.program); });
 
 bool shows_row(const PtySession& s, const std::string& text) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/x86_instruction.h"
+
 // Real instructions in the text segment, for the questions about addresses.
 asm(R"(
     .text
@@ -82,8 +84,63 @@ TEST(FaultInstructionTest, EncodingsAreSortedOutAfterTheirPrefixes) {
   };
   for (const Encoding& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runtime::is_prefetch_encoding(c.bytes.data(), c.bytes.size()), c.prefetch);
-    EXPECT_EQ(runtime::is_privileged_encoding(c.bytes.data(), c.bytes.size()), c.privileged);
+    EXPECT_EQ(platform::is_prefetch_encoding(c.bytes.data(), c.bytes.size()), c.prefetch);
+    EXPECT_EQ(platform::is_privileged_encoding(c.bytes.data(), c.bytes.size()), c.privileged);
+  }
+}
+
+// The divisor of a faulting DIV or IDIV tells a division by zero from a
+// quotient too large, which the processor reports alike.
+TEST(FaultInstructionTest, TheDivisorOfADivisionIsReadFromItsOperand) {
+  struct Memory {
+    std::uint32_t below = 7;
+    std::uint32_t value = 0x12345678;
+  } memory;
+  const auto at = [](const void* p) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
+  };
+  // Where the instruction stands matters only to a RIP-relative operand: just
+  // below the memory it reads.
+  const std::uintptr_t code = at(&memory.value) - 0x100;
+  std::uint8_t rip_relative[] = {0xF7, 0x3D, 0, 0, 0, 0};  // idiv dword [rip + disp32]
+  const auto disp = static_cast<std::int32_t>(at(&memory.value) - (code + sizeof rip_relative));
+  std::memcpy(rip_relative + 2, &disp, sizeof disp);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int reg;  // the register given `value`, the others hold 0
+    std::uint64_t value;
+    bool division;
+    std::uint64_t divisor;
+  };
+  constexpr int kRax = 0, kRcx = 1, kRbx = 3, kRsp = 4, kRbp = 5, kR8 = 8;
+  const Case cases[] = {
+      {"idiv ecx", {0xF7, 0xF9}, kRcx, 0xFFFFFFFF, true, 0xFFFFFFFF},
+      {"idiv ecx sees only the low 32 bits", {0xF7, 0xF9}, kRcx, 0x100000000, true, 0},
+      {"idiv rcx", {0x48, 0xF7, 0xF9}, kRcx, 0x100000000, true, 0x100000000},
+      {"div cx", {0x66, 0xF7, 0xF1}, kRcx, 0x10000, true, 0},
+      {"idiv r8d", {0x41, 0xF7, 0xF8}, kR8, 5, true, 5},
+      {"idiv ah", {0xF6, 0xFC}, kRax, 0x0500, true, 5},
+      {"idiv spl", {0x40, 0xF6, 0xFC}, kRsp, 0x0503, true, 3},
+      {"idiv dword [rbp - 4]", {0xF7, 0x7D, 0xFC}, kRbp, at(&memory.value) + 4, true, 0x12345678},
+      {"idiv dword [rbx + rcx * 4] (rcx 0)", {0xF7, 0x3C, 0x8B}, kRbx, at(&memory.below), true, 7},
+      {"idiv dword [rip + disp32]", Bytes(rip_relative, rip_relative + sizeof rip_relative), kRax,
+       0, true, 0x12345678},
+      {"an operand that cannot be read", {0xF7, 0x7D, 0xFC}, kRbp, 8, false, 0},
+      {"neg ecx is no division", {0xF7, 0xD9}, kRcx, 1, false, 0},
+      {"imul is no division", {0x0F, 0xAF, 0xC1}, kRcx, 1, false, 0},
+      {"ModRM cut off", {0xF7}, kRcx, 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::GeneralRegisters regs{};
+    regs.r[c.reg] = c.value;
+    std::uint64_t divisor = ~std::uint64_t{0};
+    EXPECT_EQ(platform::divisor_of(c.bytes.data(), c.bytes.size(), code, regs, divisor),
+              c.division);
+    if (c.division) {
+      EXPECT_EQ(divisor, c.divisor);
+    }
   }
 }
 
@@ -91,8 +148,8 @@ TEST(FaultInstructionTest, TheInstructionAtACodeAddressIsRead) {
   EXPECT_TRUE(runtime::IS_PREFETCH(fault_instruction_test_prefetch));
   EXPECT_TRUE(runtime::IS_PREFETCH(fault_instruction_test_prefetchw_r9));
   EXPECT_FALSE(runtime::IS_PREFETCH(fault_instruction_test_store));
-  EXPECT_FALSE(runtime::is_privileged_instruction(fault_instruction_test_store));
-  EXPECT_TRUE(runtime::is_privileged_instruction(fault_instruction_test_halt));
+  EXPECT_FALSE(platform::is_privileged_instruction(fault_instruction_test_store));
+  EXPECT_TRUE(platform::is_privileged_instruction(fault_instruction_test_halt));
 }
 
 // A jump through a nil pointer faults with the instruction pointer at 0, and
@@ -100,7 +157,7 @@ TEST(FaultInstructionTest, TheInstructionAtACodeAddressIsRead) {
 // instruction, and reading them must not fault.
 TEST(FaultInstructionTest, BytesThatCannotBeReadAreNoInstruction) {
   EXPECT_FALSE(runtime::IS_PREFETCH(nullptr));
-  EXPECT_FALSE(runtime::is_privileged_instruction(nullptr));
+  EXPECT_FALSE(platform::is_privileged_instruction(nullptr));
 
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* mapping =

@@ -1,27 +1,37 @@
+// A signal as it arrives, through the exception code the platform makes of it,
+// to the run-time error number of the fault table.
 #include "runtime/fault_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include "platform/faults.h"
+#include "platform/linux/faults/fault_codes.h"
+
 namespace {
 
-using runtime::FaultFacts;
+// What the signal handler finds out about the instruction and the address.
+struct Facts {
+  platform::FaultFacts platform;
+  bool prefetch;
+};
 
 struct Row {
   const char* name;
   int signal;
   int code;
-  FaultFacts facts;
+  Facts facts;
   bool dismissed;
   int number;
   bool reset_fpu;
 };
 
-constexpr FaultFacts kNothing{};
-constexpr FaultFacts kStackOverflow{true, false, false};
-constexpr FaultFacts kPrefetch{false, true, false};
-constexpr FaultFacts kPrivileged{false, false, true};
+constexpr Facts kNothing{};
+constexpr Facts kStackOverflow{{true, false, false}, false};
+constexpr Facts kPrefetch{{}, true};
+constexpr Facts kPrivileged{{false, true, false}, false};
+constexpr Facts kDivisorNotZero{{false, false, true}, false};
 
 const Row kRows[] = {
     {"access to an unmapped page", SIGSEGV, SEGV_MAPERR, kNothing, false, 216, true},
@@ -36,13 +46,15 @@ const Row kRows[] = {
     {"privileged opcode at a missing page", SIGSEGV, SEGV_MAPERR, kPrivileged, false, 216, true},
     {"bound range exceeded", SIGSEGV, SEGV_BNDERR, kNothing, false, 201, false},
     {"bus error", SIGBUS, BUS_ADRERR, kNothing, false, 216, true},
-    {"misaligned access", SIGBUS, BUS_ADRALN, kNothing, false, 216, true},
+    // A misaligned access is no error of the fault table's severity.
+    {"misaligned access", SIGBUS, BUS_ADRALN, kNothing, false, 255, true},
     {"illegal opcode", SIGILL, ILL_ILLOPN, kNothing, false, 216, true},
     {"illegal operand", SIGILL, ILL_ILLOPC, kNothing, false, 216, true},
     {"privileged opcode", SIGILL, ILL_PRVOPC, kNothing, false, 218, false},
     {"privileged register", SIGILL, ILL_PRVREG, kNothing, false, 218, false},
     {"integer division by zero", SIGFPE, FPE_INTDIV, kNothing, false, 200, true},
     {"integer overflow", SIGFPE, FPE_INTOVF, kNothing, false, 215, false},
+    {"quotient too large (INT_MIN / -1)", SIGFPE, FPE_INTDIV, kDivisorNotZero, false, 215, false},
     {"floating-point division by zero", SIGFPE, FPE_FLTDIV, kNothing, false, 200, true},
     {"floating-point overflow", SIGFPE, FPE_FLTOVF, kNothing, false, 205, true},
     {"floating-point underflow or denormal operand", SIGFPE, FPE_FLTUND, kNothing, false, 206,
@@ -60,10 +72,20 @@ const Row kRows[] = {
      true},
 };
 
+// Codes the table has no row for take their number from their severity.
+TEST(FaultNumbersTest, ACodeWithoutARowIsAnUnhandledExceptionOnlyWhenOfErrorSeverity) {
+  EXPECT_EQ(runtime::map_fault(0xC0000006, false).number, 217);  // in-page error
+  EXPECT_EQ(runtime::map_fault(0xE06D7363, false).number, 217);  // a C++ exception
+  EXPECT_EQ(runtime::map_fault(0x80000001, false).number, 255);  // guard page
+  EXPECT_EQ(runtime::map_fault(0x40010005, false).number, 255);  // an informational code
+  EXPECT_FALSE(runtime::map_fault(0xC0000006, true).dismissed) << "only an access violation";
+}
+
 TEST(FaultNumbersTest, EachSignalAndCodeHasItsNumberAndReset) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
-    const runtime::FaultRow got = runtime::map_fault(row.signal, row.code, row.facts);
+    const runtime::FaultRow got = runtime::map_fault(
+        platform::fault_code(row.signal, row.code, row.facts.platform), row.facts.prefetch);
     EXPECT_EQ(got.dismissed, row.dismissed);
     if (row.dismissed) continue;
     EXPECT_EQ(got.number, row.number);

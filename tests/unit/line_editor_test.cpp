@@ -247,7 +247,6 @@ TEST(LineEditor, InputThatEndsLeavesTheEndOfInputResult) {
   mc.type("12");
   console::call_hook(console::INPUT.INOUTFUNC, console::INPUT);
   EXPECT_EQ(console::INOUTRES, console::kInputEnded);
-  EXPECT_EQ(console::kInputEnded, 100);
   EXPECT_EQ(console::INPUT.BUFEND, 0u);
   console::INOUTRES = 0;
 }

@@ -121,16 +121,22 @@ TEST(IoCheck, WithNoPendingResultItReturnsAndChangesNothing) {
   EXPECT_EQ(console::INOUTRES, 0);
 }
 
-TEST(StackCheck, PassesWithRoomAndAfterTheFirstFailure) {
-  runtime::STACKBOTTOM = below_here(1000000);
-  runtime::STACKERROR = false;
-  runtime::STACKCHECK(64);
-  runtime::STACKBOTTOM = below_here(0);
-  runtime::STACKERROR = true;  // as after a first failure: the stop must be able to run
-  runtime::STACKCHECK(64);
-  runtime::STACKERROR = false;
-  runtime::STACKBOTTOM = nullptr;
-  SUCCEED();
+// A stack check that fires stops the run with 202: passing both checks, the
+// child ends normally, with no report.
+TEST(RunTimeStopDeathTest, TheStackCheckPassesWithRoomAndAfterTheFirstFailure) {
+  EXPECT_EXIT(
+      {
+        start_child_console();
+        runtime::STACKBOTTOM = below_here(1000000);
+        runtime::STACKERROR = false;
+        runtime::STACKCHECK(64);
+        if (runtime::STACKERROR) platform::exit_process(1);
+        runtime::STACKBOTTOM = below_here(0);
+        runtime::STACKERROR = true;  // as after a first failure: the stop must be able to run
+        runtime::STACKCHECK(64);
+        runtime::DO_EXIT();
+      },
+      ::testing::ExitedWithCode(0), "^(\\|\n)+$");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "runtime/stack_overflow.h"
+#include "platform/linux/faults/stack_overflow.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(StackOverflowAccessTest, OnlyAccessesInTheStacksGrowthRangeAreOverflows) {
       {"a big frame's lowest byte far below", kTop - kLimit - 512 * 1024, kTop - 4096, kTop, kLimit,
        true},
       {"in the guard gap below the limit", kTop - kLimit - 4096, deep_sp, kTop, kLimit, true},
-      {"below the guard gap", kTop - kLimit - runtime::kStackGuardGap - 4096, kTop - 4096, kTop,
+      {"below the guard gap", kTop - kLimit - platform::kStackGuardGap - 4096, kTop - 4096, kTop,
        kLimit, false},
       {"a nil pointer", 0, deep_sp, kTop, kLimit, false},
       {"a small offset from nil", 0x10, deep_sp, kTop, kLimit, false},
@@ -39,7 +39,7 @@ TEST(StackOverflowAccessTest, OnlyAccessesInTheStacksGrowthRangeAreOverflows) {
   };
   for (const Access& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(runtime::is_stack_overflow_access(c.address, c.sp, c.top, c.limit), c.overflow);
+    EXPECT_EQ(platform::is_stack_overflow_access(c.address, c.sp, c.top, c.limit), c.overflow);
   }
 }
 

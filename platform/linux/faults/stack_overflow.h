@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace runtime {
+namespace platform {
 
 // The kernel's stack guard gap (256 pages) and some room for a frame that
 // jumps past it.
@@ -18,4 +18,4 @@ inline constexpr std::uint64_t kStackGuardGap = (256 + 16) * 4096;
 bool is_stack_overflow_access(std::uintptr_t address, std::uintptr_t sp, std::uintptr_t top,
                               std::uint64_t size_limit);
 
-}  // namespace runtime
+}  // namespace platform

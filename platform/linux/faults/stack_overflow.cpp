@@ -1,6 +1,6 @@
-#include "runtime/stack_overflow.h"
+#include "platform/linux/faults/stack_overflow.h"
 
-namespace runtime {
+namespace platform {
 
 bool is_stack_overflow_access(std::uintptr_t address, std::uintptr_t sp, std::uintptr_t top,
                               std::uint64_t size_limit) {
@@ -10,4 +10,4 @@ bool is_stack_overflow_access(std::uintptr_t address, std::uintptr_t sp, std::ui
   return address >= top - size_limit - kStackGuardGap;
 }
 
-}  // namespace runtime
+}  // namespace platform

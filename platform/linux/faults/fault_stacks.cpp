@@ -1,0 +1,70 @@
+#include "platform/linux/faults/fault_stacks.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/thread_stack.h"
+
+namespace platform {
+namespace {
+
+// The stop after a stack overflow finalises the modules and writes the
+// report with its back-trace: far more than the handler needs.
+constexpr std::size_t kStopStackSize = 1024 * 1024;
+
+StackRegion g_stop_stack;
+
+StackRegion find_own_stack() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
+  void* low = nullptr;
+  std::size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!known) return {};
+  const auto base = reinterpret_cast<std::uintptr_t>(low);
+  return {base, base + size};
+}
+
+}  // namespace
+
+StackRegion map_stack_region(std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  size = (size + page - 1) / page * page;
+  void* p = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (p == MAP_FAILED) return {};
+  mprotect(p, page, PROT_NONE);
+  const auto base = reinterpret_cast<std::uintptr_t>(p) + page;
+  return {base, base + size};
+}
+
+const StackRegion& own_stack() {
+  thread_local const StackRegion region = find_own_stack();
+  return region;
+}
+
+void set_up_stop_stack() {
+  if (g_stop_stack.top == 0) g_stop_stack = map_stack_region(kStopStackSize);
+}
+
+const StackRegion& stop_stack() {
+  return g_stop_stack;
+}
+
+std::uint64_t stack_size_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  return limit.rlim_cur;
+}
+
+bool stack_contains(std::uintptr_t address, std::size_t size) {
+  const auto inside = [&](const StackRegion& s) {
+    return s.top != 0 && address >= s.base && address <= s.top && size <= s.top - address;
+  };
+  return inside(own_stack()) || inside(stop_stack());
+}
+
+}  // namespace platform
