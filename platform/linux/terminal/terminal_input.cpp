@@ -41,7 +41,9 @@ ReadResult read_available(int fd, char* into, std::size_t capacity, std::size_t&
 
 // Sleeps until `fd` has something to read (or has hung up), until `deadline`
 // if there is one, or until a signal arrives. False when `fd` is unusable.
-bool wait_readable(int fd, std::optional<Clock::time_point> deadline) {
+// Inline in the sources' wait(): an interrupt during the wait is reported at
+// wait(), and the report's ten lines reach up to the program's entry.
+inline bool wait_readable(int fd, std::optional<Clock::time_point> deadline) {
   int timeout_ms = -1;
   if (deadline) {
     const auto now = Clock::now();
