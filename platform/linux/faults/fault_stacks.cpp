@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/linux/faults/main_stack.h"
 #include "platform/thread_stack.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ constexpr std::size_t kStopStackSize = 1024 * 1024;
 StackRegion g_stop_stack;
 
 StackRegion find_own_stack() {
+  if (gettid() == getpid()) return main_thread_stack();
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
   void* low = nullptr;
