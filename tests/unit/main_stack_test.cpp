@@ -3,7 +3,6 @@
 #include "platform/linux/faults/main_stack.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,38 +10,38 @@
 
 namespace {
 
-platform::StackRegion library_answer() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
-  void* low = nullptr;
-  std::size_t size = 0;
-  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!known) return {};
-  const auto base = reinterpret_cast<std::uintptr_t>(low);
-  return {base, base + size};
-}
+// Puts the stack size limit back however the test ends.
+class StackLimit {
+ public:
+  StackLimit() { getrlimit(RLIMIT_STACK, &saved_); }
+  ~StackLimit() { setrlimit(RLIMIT_STACK, &saved_); }
+  bool set(rlim_t limit) {
+    if (saved_.rlim_max != RLIM_INFINITY && limit > saved_.rlim_max) return false;
+    rlimit trial = saved_;
+    trial.rlim_cur = limit;
+    return setrlimit(RLIMIT_STACK, &trial) == 0;
+  }
+
+ private:
+  rlimit saved_{};
+};
 
 TEST(MainThreadStack, IsWhereTheCLibrarySaysUnderEveryStackLimit) {
   ASSERT_EQ(gettid(), getpid());
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
-  // Below, at and above what the stack has used so far, and none at all.
-  for (rlim_t limit : {rlim_t{256} * 1024, rlim_t{8} << 20, rlim_t{1} << 30, RLIM_INFINITY}) {
+  StackLimit limits;
+  // A small limit and the usual one decide the size; a large one or none
+  // leaves it to the mapping below the stack.
+  for (rlim_t limit : {rlim_t{256} * 1024, rlim_t{8} << 20, rlim_t{1} << 40, RLIM_INFINITY}) {
     SCOPED_TRACE(limit);
-    rlimit trial = saved;
-    trial.rlim_cur = limit;
-    if (saved.rlim_max != RLIM_INFINITY && limit > saved.rlim_max) continue;
-    ASSERT_EQ(setrlimit(RLIMIT_STACK, &trial), 0);
+    if (!limits.set(limit)) continue;
     const platform::StackRegion ours = platform::main_thread_stack();
-    const platform::StackRegion theirs = library_answer();
+    const platform::StackRegion theirs = platform::library_thread_stack();
     EXPECT_NE(ours.top, 0u);
     EXPECT_EQ(ours.base, theirs.base);
     EXPECT_EQ(ours.top, theirs.top);
     int local = 0;
     EXPECT_TRUE(ours.contains(reinterpret_cast<std::uintptr_t>(&local)));
   }
-  ASSERT_EQ(setrlimit(RLIMIT_STACK, &saved), 0);
 }
 
 }  // namespace

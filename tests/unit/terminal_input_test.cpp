@@ -127,54 +127,58 @@ struct SplitCase {
   std::string piece;  // placed so that a queue's worth of bytes ends inside it
 };
 
-// A read of a queue's worth of bytes that ends inside a sequence, while the
-// rest is waiting already: the keys are those of the whole input decoded at
-// once, wherever the read ends.
-TEST(TerminalInput, ASequenceCutByTheQueuesRoomIsOneKeyWhereverTheCutFalls) {
-  const SplitCase cases[] = {
-      {"Ctrl+Left, xterm", "\x1b[1;5D"},
-      {"Alt+x", "\x1bx"},
-      {"beyond 16 bits", "\xf0\x9f\x98\x80"},
-  };
-  // Longer than an incomplete sequence waits for its rest.
-  const auto slow = platform::KeyDecoder::kSequenceTimeout + std::chrono::milliseconds(10);
+// Calls `check` with each piece placed so that a queue's worth of bytes ends
+// after each of its bytes but the last: 'a's before it, a 'z' after it.
+template <typename Check>
+void for_every_cut(const std::vector<SplitCase>& cases, Check check) {
   for (const SplitCase& c : cases) {
     for (std::size_t cut = 1; cut < c.piece.size(); ++cut) {
       SCOPED_TRACE(std::string(c.name) + ", cut after byte " + std::to_string(cut));
-      const std::string bytes = std::string(kMaxQueuedEvents - cut, 'a') + c.piece + "z";
-      std::vector<KeyEvent> whole;
-      platform::KeyDecoder reference;
-      reference.feed(bytes, platform::KeyDecoder::TimePoint{}, whole);
-      reference.finish(whole);
-
-      Pipe p;
-      auto input = platform::make_terminal_input(p.read_end, {});
-      EXPECT_EQ(keys_taken(*input, p, bytes, slow), whole);
+      check(std::string(kMaxQueuedEvents - cut, 'a') + c.piece + "z");
     }
   }
 }
 
-TEST(StreamInput, ACharacterOrLineEndCutByTheQueuesRoomIsOneKey) {
-  const SplitCase cases[] = {
-      {"Cyrillic letter", "\xd0\xb6"},
-      {"euro sign", "\xe2\x82\xac"},
-      {"beyond 16 bits", "\xf0\x9f\x98\x80"},
-      {"CR LF", "\r\n"},
-  };
-  for (const SplitCase& c : cases) {
-    for (std::size_t cut = 1; cut < c.piece.size(); ++cut) {
-      SCOPED_TRACE(std::string(c.name) + ", cut after byte " + std::to_string(cut));
-      const std::string bytes = std::string(kMaxQueuedEvents - cut, 'a') + c.piece + "z";
-      std::vector<KeyEvent> whole;
-      platform::StreamKeyDecoder reference;
-      reference.feed(bytes, whole);
-      reference.finish(whole);
+// A read of a queue's worth of bytes that ends inside a sequence, while the
+// rest is waiting already: the keys are those of the whole input decoded at
+// once, wherever the read ends.
+TEST(TerminalInput, ASequenceCutByTheQueuesRoomIsOneKeyWhereverTheCutFalls) {
+  // Longer than an incomplete sequence waits for its rest.
+  const auto slow = platform::KeyDecoder::kSequenceTimeout + std::chrono::milliseconds(10);
+  for_every_cut(
+      {
+          {"Ctrl+Left, xterm", "\x1b[1;5D"},
+          {"Alt+x", "\x1bx"},
+          {"beyond 16 bits", "\xf0\x9f\x98\x80"},
+      },
+      [&](const std::string& bytes) {
+        std::vector<KeyEvent> whole;
+        platform::KeyDecoder reference;
+        reference.feed(bytes, platform::KeyDecoder::TimePoint{}, whole);
+        reference.finish(whole);
+        Pipe p;
+        auto input = platform::make_terminal_input(p.read_end, {});
+        EXPECT_EQ(keys_taken(*input, p, bytes, slow), whole);
+      });
+}
 
-      Pipe p;
-      auto input = platform::make_stream_input(p.read_end);
-      EXPECT_EQ(keys_taken(*input, p, bytes, std::chrono::milliseconds(0)), whole);
-    }
-  }
+TEST(StreamInput, ACharacterOrLineEndCutByTheQueuesRoomIsOneKey) {
+  for_every_cut(
+      {
+          {"Cyrillic letter", "\xd0\xb6"},
+          {"euro sign", "\xe2\x82\xac"},
+          {"beyond 16 bits", "\xf0\x9f\x98\x80"},
+          {"CR LF", "\r\n"},
+      },
+      [](const std::string& bytes) {
+        std::vector<KeyEvent> whole;
+        platform::StreamKeyDecoder reference;
+        reference.feed(bytes, whole);
+        reference.finish(whole);
+        Pipe p;
+        auto input = platform::make_stream_input(p.read_end);
+        EXPECT_EQ(keys_taken(*input, p, bytes, std::chrono::milliseconds(0)), whole);
+      });
 }
 
 TEST(StreamInput, TypesTheBytesAndEndsWithTheData) {

@@ -5,6 +5,7 @@
 #include "platform/linux/faults/main_stack.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -115,6 +116,18 @@ StackRegion main_thread_stack() {
     last_to = to;
   }
   return {};
+}
+
+StackRegion library_thread_stack() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
+  void* low = nullptr;
+  std::size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!known) return {};
+  const auto base = reinterpret_cast<std::uintptr_t>(low);
+  return {base, base + size};
 }
 
 }  // namespace platform
