@@ -27,20 +27,6 @@ set(pending_exceptions
   "console/plain_channel.cpp|unistd.h"
   "app/input_output.cpp|platform/x87.h"
   "app/summa.cpp|platform/x87.h"
-  "host/claim_policy.cpp|platform/linux/handoff/host_protocol.h"
-  "host/host_server.cpp|poll.h"
-  "host/host_server.cpp|sys/socket.h"
-  "host/host_server.cpp|sys/stat.h"
-  "host/host_server.cpp|sys/un.h"
-  "host/host_server.cpp|unistd.h"
-  "host/host_server.cpp|platform/linux/handoff/rendezvous.h"
-  "host/host_server.cpp|platform/linux/handoff/timed_socket_io.h"
-  "host/host_server.h|platform/linux/handoff/host_protocol.h"
-  "host/main.cpp|signal.h"
-  "host/main.cpp|sys/stat.h"
-  "host/main.cpp|unistd.h"
-  "host/main.cpp|platform/linux/handoff/rendezvous.h"
-  "host/screen_message.cpp|platform/linux/handoff/host_protocol.h"
 )
 
 set(offences 0)

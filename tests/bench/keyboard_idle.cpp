@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/private_runtime_directory.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -177,6 +179,8 @@ void polling_loop() {
 }  // namespace
 
 int main() {
+  // The programs it starts offer their screens to no host of the user.
+  testing_support::private_runtime_directory();
   const std::string programs = SECTORSUM_TEST_PROGRAMS;
   const std::string key_echo = programs + "/tp_key_echo";
   constexpr int kRounds = 200;

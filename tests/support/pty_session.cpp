@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <utility>
 
-extern char** environ;
+#include "tests/support/child_environment.h"
+#include "tests/support/private_runtime_directory.h"
 
 namespace testing_support {
 namespace {
@@ -26,19 +29,6 @@ void write_fully(int fd, const char* data, std::size_t size) {
     data += n;
     size -= static_cast<std::size_t>(n);
   }
-}
-
-std::vector<std::string> environment_with(const std::vector<std::string>& additions) {
-  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const bool replaced = std::any_of(additions.begin(), additions.end(),
-                                      [&](const auto& a) { return name_of(a) == name_of(entry); });
-    if (!replaced) env.push_back(entry);
-  }
-  env.insert(env.end(), additions.begin(), additions.end());
-  return env;
 }
 
 }  // namespace
@@ -55,16 +45,14 @@ PtySession::PtySession(PtyOptions options)
   screen_.feed(options.earlier_output);
   screen_.on_answer([this](std::string_view bytes) { answer(bytes); });
 
-  // Everything the child needs is built before the fork.
+  // Everything the child needs is built before the fork. The program finds
+  // only the hosts of this test process.
+  private_runtime_directory();
   std::vector<std::string> argv_strings{options.program};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = environment_with(options.env);
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = exec_array(argv_strings);
+  std::vector<char*> envp = exec_array(env_strings);
   const char* stdin_file = options.stdin_file.empty() ? nullptr : options.stdin_file.c_str();
   const char* stdout_file = options.stdout_file.empty() ? nullptr : options.stdout_file.c_str();
   int side_pipe[2] = {-1, -1};
@@ -227,6 +215,21 @@ bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
 
 bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout) {
   return wait_until([&] { return (termios_now().c_lflag & ICANON) == 0; }, timeout);
+}
+
+bool PtySession::wait_until_polling(std::chrono::milliseconds timeout) {
+  // The first field of /proc/<pid>/syscall is the number of the system call
+  // the process is blocked in ("running" while it runs): poll is 7 and ppoll
+  // 271 on x86-64.
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  return wait_until(
+      [&] {
+        std::ifstream file(path);
+        std::string number;
+        file >> number;
+        return number == "7" || number == "271";
+      },
+      timeout);
 }
 
 void PtySession::settle(std::chrono::milliseconds quiet) {

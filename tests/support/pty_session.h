@@ -81,6 +81,9 @@ class PtySession {
   // Until the tty has left line editing: from then on typed keys reach the
   // program as they are.
   bool wait_for_raw_mode(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Until the program sleeps in poll(), as it does while it waits for a key:
+  // a prompt on the screen only says that its write reached the terminal.
+  bool wait_until_polling(std::chrono::milliseconds timeout = kDefaultTimeout);
   // Reads what the program has sent until nothing comes for `quiet`.
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
 

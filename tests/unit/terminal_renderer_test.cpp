@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cell_glyph.h"
 #include "platform/linux/console/screen_buffer.h"
-#include "platform/linux/terminal/cell_glyph.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {

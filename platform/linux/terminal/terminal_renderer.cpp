@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/linux/terminal/cell_glyph.h"
+#include "platform/cell_glyph.h"
 
 namespace platform {
 namespace {
