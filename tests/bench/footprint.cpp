@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/private_runtime_directory.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -173,6 +174,8 @@ void compare(const char* what, const char* unit, const char* format, const Progr
 }  // namespace
 
 int main() {
+  // The runs offer their screens to no host of the user's.
+  testing_support::private_runtime_directory();
   std::signal(SIGPIPE, SIG_IGN);
   const Program ours{"sectorsum", SECTORSUM_EXE};
   const Program plain{"plain C", kPrograms + "/plain_dialogue"};
