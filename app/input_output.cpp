@@ -9,8 +9,8 @@
 #include "console/number_reading.h"
 #include "console/real_text.h"
 #include "console/text_output.h"
-#include "platform/x87.h"
 #include "runtime/checks.h"
+#include "runtime/real_store.h"
 
 namespace app {
 
@@ -61,7 +61,7 @@ void INPUTOUTPUT() {
       // stored, and its overflow stops the run at the next floating-point
       // operation: the clearing at the start of the next read, or the load of
       // the first element for the display.
-      platform::x87_store_double(&A[I - 1][J - 1], value);
+      runtime::x87_store_double(&A[I - 1][J - 1], value);
       console::READLINEEND(INPUT);
       IOCHECK();
     }
@@ -89,7 +89,7 @@ void INPUTOUTPUT() {
       if (out_of_range(J, kLowIndex, kHighIndex)) runtime::RANGEERROR();
       // The load stands alone, so that an overflow left pending by the last
       // element's store is reported at this line.
-      const long double shown = platform::x87_load_double(&A[I - 1][J - 1]);
+      const long double shown = runtime::x87_load_double(&A[I - 1][J - 1]);
       console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT, shown);
       IOCHECK();
       console::WRITEEND(OUTPUT);

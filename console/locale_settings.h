@@ -6,9 +6,9 @@ namespace console {
 // "." unless the locale gives another one-byte separator.
 extern char DECIMALSEPARATOR;
 
-// Reads the separator of the user's numeric locale (as the C library resolves
-// LC_ALL, LC_NUMERIC and LANG) without changing the process's own locale. A
-// separator longer than one byte gives ".".
+// Reads the separator of the user's numeric locale (platform/locale.h) without
+// changing the process's own locale. A separator longer than one byte gives
+// ".".
 void GETNUMBERSFORMATSETTINGS();
 
 }  // namespace console

@@ -1,8 +1,5 @@
 #include "console/plain_channel.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "console/io_result.h"
@@ -59,17 +56,15 @@ std::uint16_t FILEWRITEFUNC(TEXTREC& t) {
 
 std::uint16_t FILEREADFUNC(TEXTREC& t) {
   char bytes[TEXTRECBUFSIZE];
-  ssize_t n;
-  do {
-    n = ::read(static_cast<int>(t.HANDLE), bytes, sizeof bytes);
-  } while (n < 0 && errno == EINTR);
+  std::uint32_t n = 0;
+  const bool ok = platform::read_handle(t.HANDLE, bytes, sizeof bytes, n);
   t.BUFPOS = 0;
   t.BUFEND = 0;
-  if (n < 0) {
+  if (!ok) {
     ERRNO2INOUTRES();
     return 0;
   }
-  for (ssize_t k = 0; k < n; ++k) t.BUFPTR[t.BUFEND++] = platform::ansi_to_wide(bytes[k]);
+  for (std::uint32_t k = 0; k < n; ++k) t.BUFPTR[t.BUFEND++] = platform::ansi_to_wide(bytes[k]);
   return 0;
 }
 

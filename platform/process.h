@@ -17,7 +17,13 @@ bool is_character_device(Handle h);
 // Writes bytes; false with last_error() set when the write fails.
 bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* written);
 
-// The operating system's number for the last failure of a call (errno).
+// One read of up to `count` bytes, as much as the handle has to give now (a
+// pipe or a terminal may give less than a full buffer); `done` 0 is the end of
+// the data. False with last_error() set when the read fails.
+bool read_handle(Handle h, void* buffer, std::uint32_t count, std::uint32_t& done);
+
+// The operating system's number for the last failure of a call (errno on
+// Linux, GetLastError on Windows).
 int last_error();
 
 // The full path of the running executable, as the file system names it.

@@ -95,13 +95,12 @@ struct Walk {
   std::uintptr_t frame;
 };
 
-// A frame pointer is a frame only if it is aligned as every frame is (the
-// stack is 16-byte aligned at a call, and the saved frame pointer lies right
-// below the return address) and the frame lies on the thread's stack: a frame
+// A frame pointer is a frame only if it is aligned as every frame is
+// (platform::kFrameAlignment) and the frame lies on the thread's stack: a frame
 // pointer register that a library used for something else, or a stray value
 // in a frame of its own, is no frame to read.
 bool is_frame(std::uintptr_t p) {
-  return p % 16 == 0 && platform::stack_contains(p, sizeof(Frame));
+  return p % platform::kFrameAlignment == 0 && platform::stack_contains(p, sizeof(Frame));
 }
 
 void walk_frames(void* argument) {

@@ -24,9 +24,6 @@ set(allowed_host host platform)
 # Direct operating system calls that still sit above platform/, each waiting
 # for its seam. An entry is "<file>|<included header>".
 set(pending_exceptions
-  "console/plain_channel.cpp|unistd.h"
-  "app/input_output.cpp|platform/x87.h"
-  "app/summa.cpp|platform/x87.h"
 )
 
 set(offences 0)

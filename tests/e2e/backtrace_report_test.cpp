@@ -110,7 +110,8 @@ std::vector<Expected> deep_lines() {
   return lines;
 }
 
-const Expected kEntryLine = {"EXE_ENTRY", kEntrySource, "asm volatile("};
+const Expected kEntryLine = {"EXE_ENTRY", kEntrySource,
+                             "platform::call_as_outermost_frame(main_block);"};
 
 TEST(BacktraceReport, EachLineNamesTheRoutineItsLineAndItsFile) {
   const Scenario scenarios[] = {
@@ -206,7 +207,7 @@ const OverflowCase kOverflowCases[] = {
     {"TheSumInSumma",
      3,
      {{1, 2, "1e308"}, {3, 2, "1e308"}},
-     {{"SUMMA", kSummaSource, "platform::x87_load_double(&S)"},
+     {{"SUMMA", kSummaSource, "runtime::x87_load_double(&S)"},
       {"main", kMainSource, "  SUMMA();"},
       kEntryLine}},
     // The last element does not fit a double: reported as it is loaded for
@@ -214,7 +215,7 @@ const OverflowCase kOverflowCases[] = {
     {"TheLastElementInInputOutput",
      2,
      {{2, 2, "1e400"}},
-     {{"INPUTOUTPUT", kInputOutputSource, "platform::x87_load_double(&A[I - 1][J - 1])"},
+     {{"INPUTOUTPUT", kInputOutputSource, "runtime::x87_load_double(&A[I - 1][J - 1])"},
       {"main", kMainSource, "  INPUTOUTPUT();"},
       kEntryLine}},
 };

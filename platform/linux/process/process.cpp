@@ -32,6 +32,15 @@ bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* 
   return ok;
 }
 
+bool read_handle(Handle h, void* buffer, std::uint32_t count, std::uint32_t& done) {
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(h), buffer, count);
+  } while (n < 0 && errno == EINTR);
+  done = n > 0 ? static_cast<std::uint32_t>(n) : 0;
+  return n >= 0;
+}
+
 int last_error() {
   return errno;
 }

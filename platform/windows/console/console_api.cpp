@@ -1,0 +1,177 @@
+// The console calls on the Windows console itself: each one is the kernel32
+// function of the same name. The console keeps the screen buffer, draws it and
+// queues the keys; nothing is modelled here. Only a standard input that is no
+// console is read here, as typed keys (stream_input.h).
+#include "platform/console_api.h"
+
+#include <windows.h>
+
+#include "platform/code_page.h"
+#include "platform/windows/console/stream_input.h"
+#include "platform/windows/console/windows_handles.h"
+
+namespace platform {
+namespace {
+
+DWORD kStdHandleIds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+bool is_stream_input(Handle h) {
+  return standard_input_is_stream() && h == get_std_handle(StdHandle::kInput);
+}
+
+void set_written(std::uint32_t* written, DWORD n) {
+  if (written) *written = n;
+}
+
+InputEvent from_native(const INPUT_RECORD& record) {
+  InputEvent event;
+  event.event_type = record.EventType;
+  if (record.EventType == KEY_EVENT) {
+    const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
+    event.key = KeyEvent{k.bKeyDown != FALSE,
+                         k.wRepeatCount,
+                         k.wVirtualKeyCode,
+                         k.wVirtualScanCode,
+                         static_cast<char16_t>(k.uChar.UnicodeChar),
+                         k.dwControlKeyState};
+  }
+  return event;
+}
+
+}  // namespace
+
+Handle get_std_handle(StdHandle which) {
+  return from_native(GetStdHandle(kStdHandleIds[static_cast<int>(which)]));
+}
+
+void set_std_handle(StdHandle which, Handle handle) {
+  SetStdHandle(kStdHandleIds[static_cast<int>(which)], native(handle));
+}
+
+bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
+  CONSOLE_SCREEN_BUFFER_INFO native_info;
+  if (!GetConsoleScreenBufferInfo(native(h), &native_info)) return false;
+  info.size = Coord{native_info.dwSize.X, native_info.dwSize.Y};
+  info.cursor_position = Coord{native_info.dwCursorPosition.X, native_info.dwCursorPosition.Y};
+  info.attributes = native_info.wAttributes;
+  info.window = from_native(native_info.srWindow);
+  info.maximum_window_size =
+      Coord{native_info.dwMaximumWindowSize.X, native_info.dwMaximumWindowSize.Y};
+  return true;
+}
+
+bool get_console_cursor_info(Handle h, CursorInfo& info) {
+  CONSOLE_CURSOR_INFO native_info;
+  if (!GetConsoleCursorInfo(native(h), &native_info)) return false;
+  info.size = native_info.dwSize;
+  info.visible = native_info.bVisible != FALSE;
+  return true;
+}
+
+bool set_console_cursor_position(Handle h, Coord position) {
+  return SetConsoleCursorPosition(native(h), native(position)) != FALSE;
+}
+
+bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
+                                   Coord from, std::uint32_t* written) {
+  DWORD n = 0;
+  const BOOL ok = FillConsoleOutputAttribute(native(h), attribute, count, native(from), &n);
+  set_written(written, n);
+  return ok != FALSE;
+}
+
+bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
+                                   std::uint32_t* written) {
+  DWORD n = 0;
+  const BOOL ok = FillConsoleOutputCharacterA(native(h), character, count, native(from), &n);
+  set_written(written, n);
+  return ok != FALSE;
+}
+
+bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
+                                    std::uint32_t* written) {
+  DWORD n = 0;
+  const BOOL ok = WriteConsoleOutputCharacterW(native(h), reinterpret_cast<const WCHAR*>(text),
+                                               count, native(from), &n);
+  set_written(written, n);
+  return ok != FALSE;
+}
+
+bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
+                                    Coord from, std::uint32_t* written) {
+  DWORD n = 0;
+  const BOOL ok = WriteConsoleOutputAttribute(native(h), attributes, count, native(from), &n);
+  set_written(written, n);
+  return ok != FALSE;
+}
+
+bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
+                                  Coord destination, const CharInfo& fill) {
+  const SMALL_RECT native_source = native(source);
+  SMALL_RECT native_clip;
+  if (clip) native_clip = native(*clip);
+  CHAR_INFO native_fill;
+  native_fill.Char.UnicodeChar = static_cast<WCHAR>(fill.character);
+  native_fill.Attributes = fill.attributes;
+  return ScrollConsoleScreenBufferW(native(h), &native_source, clip ? &native_clip : nullptr,
+                                    native(destination), &native_fill) != FALSE;
+}
+
+bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
+                         SmallRect& region) {
+  SMALL_RECT native_region = native(region);
+  const BOOL ok = ReadConsoleOutputW(native(h), reinterpret_cast<CHAR_INFO*>(grid),
+                                     native(grid_size), native(grid_origin), &native_region);
+  region = from_native(native_region);
+  return ok != FALSE;
+}
+
+bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written) {
+  DWORD n = 0;
+  const BOOL ok = WriteConsoleW(native(h), text, count, &n, nullptr);
+  set_written(written, n);
+  return ok != FALSE;
+}
+
+bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
+  if (is_stream_input(h)) {
+    count = stream_events_waiting();
+    return true;
+  }
+  DWORD n = 0;
+  if (!GetNumberOfConsoleInputEvents(native(h), &n)) return false;
+  count = n;
+  return true;
+}
+
+bool read_console_input(Handle h, InputEvent& event) {
+  if (is_stream_input(h)) return take_stream_event(event);
+  DWORD waiting = 0;
+  if (!GetNumberOfConsoleInputEvents(native(h), &waiting) || waiting == 0) return false;
+  INPUT_RECORD record;
+  DWORD n = 0;
+  if (!ReadConsoleInputW(native(h), &record, 1, &n) || n == 0) return false;
+  event = from_native(record);
+  return true;
+}
+
+bool wait_console_input(Handle h) {
+  if (is_stream_input(h)) return wait_stream_input();
+  // The console input handle is signalled while events are waiting.
+  return WaitForSingleObject(native(h), INFINITE) == WAIT_OBJECT_0;
+}
+
+// The console draws every change itself.
+void present_console() {}
+
+Handle open_console_output() {
+  return from_native(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+}
+
+bool close_handle(Handle h) {
+  return CloseHandle(native(h)) != FALSE;
+}
+
+}  // namespace platform

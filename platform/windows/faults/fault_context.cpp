@@ -1,0 +1,72 @@
+// Editing the saved context of a 32-bit thread. The context lies on the
+// faulting thread's stack, just below its stack pointer, together with the
+// exception record: nothing may be written there while the filter runs. So
+// the thread is sent to a small routine that builds the stop's frame itself,
+// once the context is back in place.
+#include "platform/windows/faults/fault_context.h"
+
+#include <cstddef>
+
+#include "platform/faults.h"
+
+namespace platform {
+namespace {
+
+constexpr WORD kX87ExceptionBits = 0x80FF;  // busy, summary, stack fault, six flags
+constexpr DWORD kSseExceptionFlags = 0x3F;
+constexpr DWORD kDirectionFlag = 0x400;
+constexpr DWORD kAlignmentCheckFlag = 0x40000;
+// Where FXSAVE keeps the status word and MXCSR in the extended registers.
+constexpr std::size_t kFxsaveStatusWord = 2;
+constexpr std::size_t kFxsaveMxcsr = 24;
+
+}  // namespace
+
+// Where the thread resumes, with the stop in eax and the return address in
+// edx: it aligns the stack as a call leaves it, pushes the return address,
+// builds the frame that links to the faulting frame pointer and calls the stop
+// with that frame pointer.
+extern "C" void sectorsum_fault_resume() asm("sectorsum_fault_resume");
+asm(R"(
+    .text
+    .globl sectorsum_fault_resume
+sectorsum_fault_resume:
+    andl $-16, %esp
+    pushl %edx
+    movl %ebp, %ecx
+    pushl %ebp
+    movl %esp, %ebp
+    subl $4, %esp
+    pushl %ecx
+    call *%eax
+    ud2
+)");
+
+void set_frame_pointer(FaultContext& context, std::uintptr_t frame) {
+  context.saved->Ebp = static_cast<DWORD>(frame);
+}
+
+void clear_floating_point_exceptions(FaultContext& context) {
+  CONTEXT& c = *context.saved;
+  c.FloatSave.StatusWord &= ~static_cast<DWORD>(kX87ExceptionBits);
+  if ((c.ContextFlags & CONTEXT_EXTENDED_REGISTERS) == CONTEXT_EXTENDED_REGISTERS) {
+    auto* status = reinterpret_cast<WORD*>(c.ExtendedRegisters + kFxsaveStatusWord);
+    *status &= static_cast<WORD>(~kX87ExceptionBits);
+    auto* mxcsr = reinterpret_cast<DWORD*>(c.ExtendedRegisters + kFxsaveMxcsr);
+    *mxcsr &= ~kSseExceptionFlags;
+  }
+}
+
+// A stack of its own for the stop, after a stack overflow, comes with the
+// Windows fault work; until then such a fault is the system's.
+bool resume_as_called(FaultContext& context, StopEntry stop, void* return_address, bool own_stack) {
+  if (own_stack) return false;
+  CONTEXT& c = *context.saved;
+  c.Eax = reinterpret_cast<DWORD>(stop);
+  c.Edx = reinterpret_cast<DWORD>(return_address);
+  c.Eip = reinterpret_cast<DWORD>(&sectorsum_fault_resume);
+  c.EFlags &= ~(kDirectionFlag | kAlignmentCheckFlag);
+  return true;
+}
+
+}  // namespace platform

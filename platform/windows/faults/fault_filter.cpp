@@ -1,0 +1,46 @@
+// Faults on Windows arrive at the unhandled-exception filter, on the faulting
+// thread, with the exception record and the thread's saved context. The
+// filter hands them to the run-time's own filter and lets the thread go on
+// with the context as that filter left it, or leaves the fault to the
+// system's own handling.
+//
+// The fault's address is the saved instruction pointer, where the thread was
+// stopped: for a floating-point exception of the x87 unit that is the later
+// floating-point instruction that reported it, as the report wants it (the
+// exception record names the instruction that raised it instead).
+//
+// The interrupt key is no exception on Windows: the console's default
+// handler ends the process.
+#include <windows.h>
+
+#include "platform/faults.h"
+#include "platform/windows/faults/fault_context.h"
+
+namespace platform {
+namespace {
+
+FaultFilter g_filter = nullptr;
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous = nullptr;
+
+LONG WINAPI unhandled_exception(EXCEPTION_POINTERS* pointers) {
+  if (!g_filter) return EXCEPTION_CONTINUE_SEARCH;
+  FaultContext context{pointers->ContextRecord};
+  const FaultRecord record{static_cast<std::uint32_t>(pointers->ExceptionRecord->ExceptionCode),
+                           reinterpret_cast<void*>(context.saved->Eip)};
+  return g_filter(record, context) == FaultDisposition::kResume ? EXCEPTION_CONTINUE_EXECUTION
+                                                                : EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
+void install_fault_filter(FaultFilter filter) {
+  g_filter = filter;
+  g_previous = SetUnhandledExceptionFilter(unhandled_exception);
+}
+
+void remove_fault_filter() {
+  SetUnhandledExceptionFilter(g_previous);
+  g_filter = nullptr;
+}
+
+}  // namespace platform

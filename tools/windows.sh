@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Windows program: its packages, its cross build and a private Wine
+# prefix to run it in. Used by ./run and ./check; on its own:
+#
+#   tools/windows.sh packages         install what is missing (as root or via sudo)
+#   tools/windows.sh build            build build/windows/sectorsum.exe
+#   tools/windows.sh run [ARGS]       build when needed, start it under Wine here
+#   tools/windows.sh prefix DIR       make the Wine prefix DIR if it is missing
+#   tools/windows.sh start DIR        start DIR's Wine server, detached from this terminal
+#   tools/windows.sh stop DIR         end DIR's Wine server and every process in it
+#
+# A prefix is never the user's own ~/.wine: every Wine command here names its
+# prefix. It is made once (wineboot, about ten seconds) with the null graphics
+# driver, so that user32 windows and window messages work without a display,
+# and without the debugger dialog, so that a crash ends its process.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+windows_build="$here/build/windows"
+run_prefix="$windows_build/wineprefix"
+
+# The 32-bit program needs Wine's 32-bit part, from Debian's i386 packages.
+windows_packages=(g++-mingw-w64-i686-posix wine wine64 wine32:i386)
+
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=() p
+  for p in "${windows_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  echo "installing: ${missing[*]}" >&2
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+  fi
+  as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}" >/dev/null
+}
+
+build_program() {
+  if [[ ! -f "$windows_build/CMakeCache.txt" ]]; then
+    cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" >/dev/null
+  fi
+  cmake --build "$windows_build" -j"$(nproc)" >/dev/null
+}
+
+# Wine with the prefix named, no display and no diagnostics of its own.
+in_prefix() {
+  local prefix="$1"
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$@"
+}
+
+make_prefix() {
+  local prefix="$1"
+  [[ -f "$prefix/.sectorsum-ready" ]] && return 0
+  mkdir -p "$prefix"
+  # Without Mono and Gecko wineboot offers no downloads.
+  in_prefix "$prefix" env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
+  in_prefix "$prefix" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null /f \
+    </dev/null >/dev/null 2>&1
+  in_prefix "$prefix" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD \
+    /d 0 /f </dev/null >/dev/null 2>&1
+  # The registry is written when the server ends.
+  in_prefix "$prefix" wineserver -w
+  grep -q '"Graphics"="null"' "$prefix/user.reg"
+  touch "$prefix/.sectorsum-ready"
+}
+
+# The server and Wine's own helper processes keep the descriptors of the
+# program that started them: started by a program under test they would hold
+# its terminal open after it ends. Started here, they hold nothing.
+start_server() {
+  local prefix="$1"
+  in_prefix "$prefix" wineserver -p </dev/null >/dev/null 2>&1
+  in_prefix "$prefix" wineboot </dev/null >/dev/null 2>&1
+}
+
+stop_server() {
+  local prefix="$1"
+  in_prefix "$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+}
+
+case "${1:-}" in
+  packages) install_packages ;;
+  build) build_program ;;
+  run)
+    shift
+    install_packages
+    build_program
+    make_prefix "$run_prefix"
+    exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$run_prefix" WINEDEBUG=-all \
+      wine "$windows_build/sectorsum.exe" "$@"
+    ;;
+  prefix) make_prefix "$2" ;;
+  start) start_server "$2" ;;
+  stop) stop_server "$2" ;;
+  *)
+    sed -n '2,10p' "$0" >&2
+    exit 2
+    ;;
+esac
