@@ -24,7 +24,11 @@ void set_mode(const FpuMode& m) {
 // Bit 6 of the x87 control word is reserved; some processors store it as 1.
 constexpr std::uint16_t kX87ReservedBit = 0x0040;
 
+// Once the processor has been asked (the run-time core's initialisation asks
+// it before its reset); every processor these tests run on has SSE.
 TEST(FpuModeTest, ResetLoadsBothControlValues) {
+  runtime::DETECTSSE();
+  ASSERT_TRUE(runtime::HASSSE);
   const FpuMode before = current_mode();
   set_mode({0x037F, 0x1F80});  // everything masked, as the kernel starts a process
   runtime::SYSRESETFPU();

@@ -15,6 +15,7 @@
 
 #include "platform/faults.h"
 #include "platform/windows/faults/fault_context.h"
+#include "platform/windows/faults/stop_stack.h"
 
 namespace platform {
 namespace {
@@ -35,6 +36,7 @@ LONG WINAPI unhandled_exception(EXCEPTION_POINTERS* pointers) {
 
 void install_fault_filter(FaultFilter filter) {
   g_filter = filter;
+  set_up_stop_stack();
   g_previous = SetUnhandledExceptionFilter(unhandled_exception);
 }
 
