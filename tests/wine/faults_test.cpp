@@ -182,13 +182,17 @@ TEST(WineStackOverflowTest, RunningOutOfStackStopsAtTheFaultingInstruction) {
   for (const std::uintptr_t caller : callers) EXPECT_EQ(caller, run->mark("deep_returns"));
 }
 
-// The seventeenth waiting fault is the system's: Wine's own handling ends
-// the process with the exception code's low byte (0xC0000005: 5) and no
-// report of the program's.
+// The seventeenth waiting fault is the system's: Wine's own handling names
+// the fault on the terminal (its debugger, with the crash dialog off in the
+// tests' prefix) and ends the process, with no report of the program's. The
+// exit code is Wine's: the code's low byte (5) mostly, 0 at times when the
+// debugger ends the process first.
 TEST(WineWaitingLimitTest, AFaultBeyondSixteenWaitingIsLeftToTheSystem) {
   const auto run = run_under_wine("fault_waiting_limit");
   EXPECT_EQ(run->session->exit_signal(), 0);
-  EXPECT_EQ(run->session->exit_code(), 5);
+  EXPECT_NE(run->session->output().find("Unhandled page fault on write access to 00000000"),
+            std::string::npos)
+      << run->session->output();
   EXPECT_FALSE(run->report.has_value()) << ::testing::PrintToString(run->session->rows());
 }
 
