@@ -68,6 +68,7 @@ TEST(ExerciseInterrupt, CtrlCAtThePromptNamesTheWaitingRoutineAtAStableAddress) 
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
     auto s = start_exercise();
     ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
+    ASSERT_TRUE(s->wait_until_polling());
     s->send("\x03");
     if (testing_support::exercise_program().under_wine) {
       // On Windows Ctrl+C is the console's: its default handler ends the
