@@ -20,6 +20,7 @@ extern std::uint32_t CURRX;
 extern std::uint32_t CURRY;
 
 // Steps 1 and 2 of the console layer's start-up: the window and the attribute.
+// Upper case as the console driver's other CRT routines.
 void CRTINITWINDOW();
 
 void CLRSCR();

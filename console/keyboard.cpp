@@ -1,6 +1,9 @@
 #include "console/keyboard.h"
 
+#include <cstddef>
+
 #include "platform/console_api.h"
+#include "platform/key_codes.h"
 
 namespace console {
 
@@ -11,12 +14,60 @@ std::uint16_t DOINGNUMCODE = 0;
 
 namespace {
 
+namespace char_code = platform::char_code;
+namespace scan = platform::scan;
+
 constexpr std::uint16_t kAltHeld = platform::kLeftAltPressed | platform::kRightAltPressed;
 constexpr std::uint16_t kCtrlHeld = platform::kLeftCtrlPressed | platform::kRightCtrlPressed;
 
-// Ctrl with the keypad scan codes 71 to 83.
-constexpr std::uint16_t CTRLKEYPADKEYS[13] = {119, 141, 132, 142, 115, 143, 116,
-                                              78,  117, 145, 118, 146, 147};
+// One row of the remapping: with the row's modifier held, the keys from
+// `first` to `last` give the codes from `code` on, one after the other.
+struct RemapRow {
+  std::uint16_t first;
+  std::uint16_t last;
+  std::uint16_t code;
+};
+
+constexpr RemapRow kAltRows[] = {
+    {scan::kDigit1, scan::kEquals, 120},  // the digit row, "-" and "="
+    {scan::kEnter, scan::kEnter, 166},
+    {scan::kSlash, scan::kSlash, 164},
+    {scan::kF1, scan::kF10, 104},
+    {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
+    {scan::kLeft, scan::kLeft, 155},
+    {scan::kRight, scan::kRight, 157},
+    {scan::kEnd, scan::kDelete, 159},  // End, Down, PgDn, Ins, Del
+    {scan::kF11, scan::kF12, 139},
+};
+constexpr RemapRow kCtrlRows[] = {
+    {scan::kTab, scan::kTab, 148},
+    {scan::kSlash, scan::kSlash, 149},
+    {scan::kKeypadMultiply, scan::kKeypadMultiply, 150},
+    {scan::kF1, scan::kF10, 94},
+    {scan::kF11, scan::kF12, 137},
+};
+constexpr RemapRow kShiftRows[] = {
+    {scan::kF1, scan::kF10, 84},
+    {scan::kF11, scan::kF12, 135},
+};
+constexpr RemapRow kPlainRows[] = {
+    {scan::kF11, scan::kF12, 133},
+};
+
+// Ctrl with the keypad's keys, Home to Del: a table the system names (upper
+// case), where the rows above are only our layout of the rest.
+constexpr std::uint16_t CTRLKEYPADKEYS[scan::kDelete - scan::kHome + 1] = {
+    119, 141, 132, 142, 115, 143, 116, 78, 117, 145, 118, 146, 147};
+
+// The code the rows give the key, or its scan code unchanged where no row
+// lists it.
+template <std::size_t N>
+std::uint16_t remap(const RemapRow (&rows)[N], std::uint16_t scan_code) {
+  for (const RemapRow& row : rows)
+    if (scan_code >= row.first && scan_code <= row.last)
+      return static_cast<std::uint16_t>(row.code + (scan_code - row.first));
+  return scan_code;
+}
 
 platform::Handle input_handle() {
   return platform::get_std_handle(platform::StdHandle::kInput);
@@ -36,34 +87,6 @@ bool is_modifier_or_lock(std::uint16_t virtual_key) {
   }
 }
 
-// The digit a keypad position stands for in an Alt+keypad code, or -1.
-int keypad_digit(std::uint16_t scan_code) {
-  switch (scan_code) {
-    case 0x47:
-      return 7;
-    case 0x48:
-      return 8;
-    case 0x49:
-      return 9;
-    case 0x4B:
-      return 4;
-    case 0x4C:
-      return 5;
-    case 0x4D:
-      return 6;
-    case 0x4F:
-      return 1;
-    case 0x50:
-      return 2;
-    case 0x51:
-      return 3;
-    case 0x52:
-      return 0;
-    default:
-      return -1;
-  }
-}
-
 // Handles one event; true when it made a key code ready.
 bool take_event(const platform::InputEvent& event) {
   if (event.event_type != platform::kKeyEventType) return false;
@@ -74,14 +97,16 @@ bool take_event(const platform::InputEvent& event) {
         (key.control_key_state & platform::kLeftAltPressed)) {
       SPECIALKEY = true;
       SCANCODE = REMAPSCANCODE(key.virtual_scan_code, state);
-    } else if (key.character == 9 && (key.control_key_state & platform::kShiftPressed)) {
+    } else if (key.character == char_code::kTab &&
+               (key.control_key_state & platform::kShiftPressed)) {
+      // Shift+Tab: an extended key, at Tab's scan code.
       SPECIALKEY = true;
-      SCANCODE = 15;
+      SCANCODE = scan::kTab;
     } else {
       SPECIALKEY = false;
       SCANCODE = key.character;
     }
-    const int digit = keypad_digit(key.virtual_scan_code);
+    const int digit = platform::keypad_digit_at(key.virtual_scan_code);
     if ((state & kAltHeld) && digit >= 0) {
       DOINGNUMCHARS = true;
       DOINGNUMCODE = static_cast<std::uint16_t>(DOINGNUMCODE * 10 + digit);
@@ -142,32 +167,15 @@ std::uint16_t READKEY(bool* ended) {
 }
 
 std::uint16_t REMAPSCANCODE(std::uint16_t scan_code, std::uint16_t control_key_state) {
-  const std::uint16_t c = scan_code;
-  if (control_key_state & kAltHeld) {
-    if (c >= 2 && c <= 13) return c + 118;
-    if (c == 28) return 166;
-    if (c == 53) return 164;
-    if (c >= 59 && c <= 68) return c + 45;
-    if ((c >= 71 && c <= 73) || c == 75 || c == 77 || (c >= 79 && c <= 83)) return c + 80;
-    if (c == 87 || c == 88) return c + 52;
-    return c;
-  }
+  // The first group whose modifier is held decides alone.
+  if (control_key_state & kAltHeld) return remap(kAltRows, scan_code);
   if (control_key_state & kCtrlHeld) {
-    if (c == 15) return 148;
-    if (c == 53) return 149;
-    if (c == 55) return 150;
-    if (c >= 59 && c <= 68) return c + 35;
-    if (c >= 71 && c <= 83) return CTRLKEYPADKEYS[c - 71];
-    if (c == 87 || c == 88) return c + 50;
-    return c;
+    if (scan_code >= scan::kHome && scan_code <= scan::kDelete)
+      return CTRLKEYPADKEYS[scan_code - scan::kHome];
+    return remap(kCtrlRows, scan_code);
   }
-  if (control_key_state & platform::kShiftPressed) {
-    if (c >= 59 && c <= 68) return c + 25;
-    if (c == 87 || c == 88) return c + 48;
-    return c;
-  }
-  if (c == 87 || c == 88) return c + 46;
-  return c;
+  if (control_key_state & platform::kShiftPressed) return remap(kShiftRows, scan_code);
+  return remap(kPlainRows, scan_code);
 }
 
 }  // namespace console

@@ -6,17 +6,23 @@
 #include "console/crt.h"
 #include "console/io_result.h"
 #include "console/keyboard.h"
+#include "platform/key_codes.h"
 
 namespace console {
 namespace {
 
+namespace char_code = platform::char_code;
+namespace scan = platform::scan;
+
+// A step of the editor that the system itself names, hence the upper case
+// beside the snake_case helpers that carry out the other keys.
 void BACKSPACE(TEXTREC& t) {
   if (t.BUFPOS > 0 && t.BUFPOS == t.BUFEND) {
     --t.BUFPOS;
     --t.BUFEND;
-    WRITECHAR(8);
-    WRITECHAR(32);
-    WRITECHAR(8);
+    WRITECHAR(u'\b');
+    WRITECHAR(u' ');
+    WRITECHAR(u'\b');
   }
 }
 
@@ -35,33 +41,34 @@ void store(TEXTREC& t, char16_t c) {
   }
 }
 
-// Acts on an extended key; true when it finishes the line.
+// Acts on an extended key, by its second code: without a modifier that is the
+// key's scan code. True when it finishes the line.
 bool extended_key(TEXTREC& t, std::uint16_t code) {
   switch (code) {
-    case 28:
+    case scan::kEnter:  // keypad Enter
       return true;
-    case 53:
+    case scan::kSlash:  // keypad "/"
       store(t, u'/');
       return false;
-    case 71:
+    case scan::kHome:
       while (t.BUFPOS > 0) {
         --t.BUFPOS;
-        WRITECHAR(8);
+        WRITECHAR(u'\b');
       }
       return false;
-    case 75:
+    case scan::kLeft:
       if (t.BUFPOS > 0) {
         --t.BUFPOS;
-        WRITECHAR(8);
+        WRITECHAR(u'\b');
       }
       return false;
-    case 77:
+    case scan::kRight:
       if (t.BUFPOS < t.BUFEND) {
         WRITECHAR(t.BUFPTR[t.BUFPOS]);
         ++t.BUFPOS;
       }
       return false;
-    case 79:
+    case scan::kEnd:
       move_to_end(t);
       return false;
     default:
@@ -92,19 +99,19 @@ std::uint16_t CRTREAD(TEXTREC& t) {
       finished = extended_key(t, READKEY());
     } else {
       switch (code) {
-        case 13:
+        case char_code::kEnter:
           finished = true;
           break;
-        case 8:
-        case 19:
+        case char_code::kBackspace:
+        case char_code::kCtrlS:
           BACKSPACE(t);
           break;
-        case 27:
-        case 25:
+        case char_code::kEscape:
+        case char_code::kCtrlY:
           move_to_end(t);
           while (t.BUFEND > 0) BACKSPACE(t);
           break;
-        case 26:
+        case char_code::kCtrlZ:
           break;
         default:
           store(t, code);
@@ -112,11 +119,11 @@ std::uint16_t CRTREAD(TEXTREC& t) {
       }
     }
     if (finished) {
-      t.BUFPTR[t.BUFEND] = 13;
-      t.BUFPTR[t.BUFEND + 1] = 10;
+      t.BUFPTR[t.BUFEND] = u'\r';
+      t.BUFPTR[t.BUFEND + 1] = u'\n';
       t.BUFEND += 2;
-      WRITECHAR(13);
-      WRITECHAR(10);
+      WRITECHAR(u'\r');
+      WRITECHAR(u'\n');
       break;
     }
   }

@@ -54,13 +54,15 @@ void CLOSE(TEXTREC& t) {
   t.MODE = FMCLOSED;
 }
 
+bool output_ready(TEXTREC& t) {
+  if (INOUTRES != 0) return false;
+  if (t.MODE == FMOUTPUT) return true;
+  INOUTRES = t.MODE == FMINPUT ? kNotOpenForOutput : kNotOpen;
+  return false;
+}
+
 void FLUSH(TEXTREC& t) {
-  if (INOUTRES != 0) return;
-  if (t.MODE != FMOUTPUT) {
-    INOUTRES = t.MODE == FMINPUT ? kNotOpenForOutput : kNotOpen;
-    return;
-  }
-  call_hook(t.INOUTFUNC, t);
+  if (output_ready(t)) call_hook(t.INOUTFUNC, t);
 }
 
 }  // namespace console

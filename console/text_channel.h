@@ -60,8 +60,12 @@ void REWRITE(TEXTREC& t);
 void RESET(TEXTREC& t);
 void CLOSE(TEXTREC& t);
 
-// Flush as the stop sequence does it: nothing while INOUTRES is set, 105 or
-// 103 for a channel that is not open for output, else the transfer hook.
+// The first step of every write and of FLUSH: false when nothing may be
+// written, because INOUTRES is already set or because the channel is not open
+// for output (which sets 105 when it is open for input, else 103).
+bool output_ready(TEXTREC& t);
+
+// Flush as the stop sequence does it: the transfer hook, once output_ready.
 void FLUSH(TEXTREC& t);
 
 // Calls a hook and leaves a non-zero result in INOUTRES.

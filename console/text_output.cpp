@@ -2,18 +2,10 @@
 
 #include <cstring>
 
-#include "console/io_result.h"
 #include "console/number_text.h"
 #include "platform/code_page.h"
 
 namespace console {
-
-bool output_ready(TEXTREC& t) {
-  if (INOUTRES != 0) return false;
-  if (t.MODE == FMOUTPUT) return true;
-  INOUTRES = t.MODE == FMINPUT ? kNotOpenForOutput : kNotOpen;
-  return false;
-}
 
 void put_wide(TEXTREC& t, const char16_t* text, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {

@@ -11,10 +11,6 @@
 
 namespace console {
 
-// Step 1 of every item write: false when nothing may be written (INOUTRES
-// already set, or the channel not open for output, which sets 105 or 103).
-bool output_ready(TEXTREC& t);
-
 // Puts wide characters into the buffer, emptying it through the transfer hook
 // whenever it is full.
 void put_wide(TEXTREC& t, const char16_t* text, std::size_t count);
@@ -35,6 +31,7 @@ void WRITEEND(TEXTREC& t);
 void WRITELNEND(TEXTREC& t);
 
 // A zero-based character array from a literal, as the program's texts are.
+// Upper case though only a shorthand: the exercise calls it as an item write.
 template <std::size_t N>
 void WRITETEXT(TEXTREC& t, const char (&text)[N]) {
   WRITECHARARRAY(0, t, text, static_cast<std::int32_t>(N - 1), true);

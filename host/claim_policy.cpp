@@ -1,6 +1,6 @@
 #include "host/claim_policy.h"
 
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff_messages.h"
 
 namespace host {
 

@@ -10,8 +10,9 @@ namespace host {
 const char kHostUsage[] =
     "usage: sectorsum-host [options]\n"
     "Takes the final screen of each sectorsum run of this user and saves it as\n"
-    "PREFIX-N.txt (plain text), PREFIX-N.ansi (with colours) and PREFIX-N.info\n"
-    "(cursor, size, attribute).\n"
+    "PREFIX-N.txt (plain text), PREFIX-N.ansi (with colours), PREFIX-N.html (a\n"
+    "page showing the screen) and PREFIX-N.info (cursor, size, attribute).\n"
+    "Logs one line per message on standard error.\n"
     "\n"
     "  -o, --out DIR       directory for the screens (default: the current one)\n"
     "  -p, --prefix NAME   base name of the files (default: screen)\n"
@@ -21,6 +22,7 @@ const char kHostUsage[] =
     "      --pid PID       take only the offers of this process\n"
     "  -n, --count N       end after N screens (default: until interrupted)\n"
     "  -t, --timeout SECS  end after SECS seconds; exit status 2 if fewer than N came\n"
+    "  -q, --quiet         no log, only errors\n"
     "  -h, --help          show this text\n";
 
 namespace {
@@ -52,6 +54,10 @@ ParseResult parse_host_options(int argc, const char* const* argv, HostOptions& o
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "-h" || arg == "--help") return ParseResult::kHelp;
+    if (arg == "-q" || arg == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
     const bool takes_value = arg == "-o" || arg == "--out" || arg == "-p" || arg == "--prefix" ||
                              arg == "-c" || arg == "--claim" || arg == "--pid" || arg == "-n" ||
                              arg == "--count" || arg == "-t" || arg == "--timeout";

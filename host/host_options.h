@@ -16,6 +16,7 @@ struct HostOptions {
   std::optional<std::uint32_t> only_pid;
   int count = 0;         // screens to take; 0: no limit
   double timeout_s = 0;  // 0: none
+  bool quiet = false;    // no log, only errors
 };
 
 enum class ParseResult { kRun, kHelp, kError };

@@ -1,40 +1,22 @@
-// sectorsum-host: listens in the user's rendezvous directory, claims the
-// final screens that runs offer, and saves each one it receives. One line per
-// connection goes to standard output, so that a script can follow along.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// sectorsum-host: waits for the runs of this user, claims the final screens
+// they offer, and saves each one it receives. One line per message goes to
+// standard error, so that a script can follow along and the dialogue of a run
+// in the same terminal stays clean.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "host/claim_policy.h"
+#include "host/host_log.h"
 #include "host/host_options.h"
-#include "host/host_server.h"
 #include "host/screen_files.h"
-#include "platform/linux/handoff/rendezvous.h"
+#include "host/screen_taker.h"
+#include "platform/host_endpoint.h"
+#include "platform/process_ids.h"
 
 namespace {
-
-volatile sig_atomic_t g_stop = 0;
-
-void on_signal(int) {
-  g_stop = 1;
-}
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: the wait for a connection must end at the signal.
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
 
 class FileSink : public host::ScreenSink {
  public:
@@ -54,32 +36,12 @@ class FileSink : public host::ScreenSink {
   int taken_ = 0;
 };
 
-void log_connection(const host::ServedConnection& served, int taken) {
-  using Kind = host::ServedConnection::Kind;
-  const auto& r = served.request;
-  switch (served.kind) {
-    case Kind::kQuery:
-      std::printf("query 0x%x first=%u second=0x%08x from=%u %s\n", r.message, r.first, r.second,
-                  served.peer_pid, served.claimed ? "claimed" : "passed");
-      break;
-    case Kind::kScreen:
-      if (served.claimed) {
-        std::printf("screen %d from=%u saved %s\n", taken, served.peer_pid, served.detail.c_str());
-      } else {
-        std::printf("screen from=%u not kept: %s\n", served.peer_pid, served.detail.c_str());
-      }
-      break;
-    case Kind::kRefused:
-      std::printf("refused from=%u: %s\n", served.peer_pid, served.detail.c_str());
-      break;
-  }
-  std::fflush(stdout);
-}
-
-bool make_out_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool make_out_directory(const std::string& path, std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(path, failure);
+  if (!failure && std::filesystem::is_directory(path, failure)) return true;
+  error = path + ": " + (failure ? failure.message() : "not a directory");
+  return false;
 }
 
 }  // namespace
@@ -97,34 +59,30 @@ int main(int argc, char** argv) {
     case host::ParseResult::kRun:
       break;
   }
-  if (!make_out_directory(options.out_directory)) {
-    std::fprintf(stderr, "sectorsum-host: %s: %s\n", options.out_directory.c_str(),
-                 std::strerror(errno));
-    return 1;
-  }
-  install_signal_handlers();
-
-  platform::RendezvousPath directory;
-  if (!platform::rendezvous_directory(directory)) {
-    std::fprintf(stderr, "sectorsum-host: no rendezvous directory\n");
-    return 1;
-  }
-  const auto pid = static_cast<std::uint32_t>(::getpid());
-  host::HostServer server;
-  if (!server.listen(directory.text, pid, pid, error)) {
+  if (!make_out_directory(options.out_directory, error)) {
     std::fprintf(stderr, "sectorsum-host: %s\n", error.c_str());
     return 1;
   }
-  std::printf("listening %s\n", server.socket_path().c_str());
-  std::fflush(stdout);
+  platform::stop_host_on_signals();
+
+  platform::HostEndpoint endpoint;
+  if (!endpoint.open(platform::current_process_id(), error)) {
+    std::fprintf(stderr, "sectorsum-host: %s\n", error.c_str());
+    return 1;
+  }
+  const host::HostLog log(options.quiet);
+  log.write("listening " + endpoint.address());
 
   host::ClaimPolicy policy(options.mode, options.only_pid);
   FileSink sink(options);
+  host::ScreenTaker taker(policy, sink, [&](const host::ServedMessage& served) {
+    log.write(host::log_line(served, sink.taken()));
+  });
   using Clock = std::chrono::steady_clock;
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(options.timeout_s));
   bool timed_out = false;
-  while (!g_stop && (options.count == 0 || sink.taken() < options.count)) {
+  while (!platform::stop_requested() && (options.count == 0 || sink.taken() < options.count)) {
     int wait_ms = 1000;
     if (options.timeout_s > 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
@@ -134,8 +92,7 @@ int main(int argc, char** argv) {
       }
       if (left.count() < wait_ms) wait_ms = static_cast<int>(left.count());
     }
-    host::ServedConnection served;
-    if (server.serve_one(wait_ms, policy, sink, served)) log_connection(served, sink.taken());
+    endpoint.serve(wait_ms, taker);
   }
   if (timed_out && options.count > 0 && sink.taken() < options.count) {
     std::fprintf(stderr, "sectorsum-host: timed out after %d of %d screens\n", sink.taken(),

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/screen_page.h"
 #include "host/screen_text.h"
 
 namespace host {
@@ -33,6 +34,7 @@ std::string save_screen(const std::string& directory, const std::string& prefix,
   const std::string base = directory + "/" + prefix + "-" + std::to_string(number);
   if (!write_whole_file(base + ".txt", plain_text(screen), error) ||
       !write_whole_file(base + ".ansi", ansi_text(screen), error) ||
+      !write_whole_file(base + ".html", html_page(screen, pid), error) ||
       !write_whole_file(base + ".info", record_text(screen, pid), error))
     return "";
   return base;

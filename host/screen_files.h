@@ -1,7 +1,7 @@
 // Saves each received screen as <directory>/<prefix>-<n>.txt (plain text),
-// .ansi (with colours) and .info (the record's fields). The .info file is
-// written last, and each file appears under its name only when complete, so
-// a script can wait for it.
+// .ansi (with colours), .html (a page showing it) and .info (the record's
+// fields). The .info file is written last, and each file appears under its
+// name only when complete, so a script can wait for it.
 #pragma once
 
 #include <string>

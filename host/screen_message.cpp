@@ -1,6 +1,6 @@
 #include "host/screen_message.h"
 
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/little_endian.h"
 
 namespace host {
 

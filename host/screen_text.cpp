@@ -3,17 +3,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/cell_glyph.h"
 #include "platform/utf8_step.h"
 
 namespace host {
 namespace {
 
-// A cell as text: a blank for an empty cell, U+FFFD for a control code or a
-// lone surrogate, which a text file should not carry raw.
+// A cell as text: a blank for a cell never written, otherwise what the
+// program's terminal showed for it, so that a file shown in a terminal draws
+// every cell in one column and never acts on a control code in it.
 void append_utf8(std::string& out, char16_t c) {
-  if (c == 0) c = u' ';
-  if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) c = u'\uFFFD';
-  platform::append_utf8(out, c);
+  platform::append_utf8(out, shown_glyph(c));
 }
 
 // Console colour bits are blue, green, red; ANSI numbers them red, green, blue.
@@ -21,7 +21,9 @@ int ansi_colour(unsigned bits) {
   return ((bits & 4) ? 1 : 0) | ((bits & 2) ? 2 : 0) | ((bits & 1) ? 4 : 0);
 }
 
+// The program draws its default attribute in the terminal's own colours.
 std::string sgr(std::uint16_t attributes) {
+  if ((attributes & 0xFF) == kDefaultAttributes) return "\x1b[0m";
   const unsigned fg = attributes & 0x0F;
   const unsigned bg = (attributes >> 4) & 0x0F;
   char text[32];
@@ -31,6 +33,10 @@ std::string sgr(std::uint16_t attributes) {
 }
 
 }  // namespace
+
+char32_t shown_glyph(char16_t unit) {
+  return unit == 0 ? U' ' : platform::cell_glyph(unit);
+}
 
 std::string plain_text(const ReceivedScreen& screen) {
   std::string out;

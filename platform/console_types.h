@@ -58,7 +58,8 @@ inline constexpr std::uint32_t kShiftPressed = 0x0010;
 inline constexpr std::uint32_t kNumLockOn = 0x0020;
 inline constexpr std::uint32_t kEnhancedKey = 0x0100;
 
-// Virtual-key codes the key layer tells apart.
+// Virtual-key codes the key layer tells apart, under the names a Windows
+// console gives them (its VK_MENU is Alt, VK_CAPITAL Caps Lock).
 inline constexpr std::uint16_t kVkBack = 0x08;
 inline constexpr std::uint16_t kVkTab = 0x09;
 inline constexpr std::uint16_t kVkReturn = 0x0D;

@@ -10,20 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/handoff_messages.h"
+
 namespace platform {
-
-// Message numbers.
-inline constexpr std::uint32_t kMessageOffer = 0xC333;        // (pid or tid, record address)
-inline constexpr std::uint32_t kMessageScreen = 0xC334;       // (0, console record address)
-inline constexpr std::uint32_t kMessageThreadQuery = 0xC336;  // (tid, pid)
-
-// The answer by which a host claims a query.
-inline constexpr std::uint32_t kQueryDeny = 0x424D5144;
 
 // Recipient bits of a broadcast: the hosts stand for the applications.
 inline constexpr std::uint32_t kBroadcastApplications = 8;
 
-// How long one host has to answer a query, and to confirm a delivery.
+// How long one host has to answer a query, and to confirm a delivery. A host
+// whose queue of waiting connections is full is tried again within the same
+// time.
 inline constexpr int kQueryAnswerLimitMs = 500;
 inline constexpr int kDeliveryLimitMs = 2000;
 
@@ -54,9 +50,5 @@ struct MessagePart {
 // host cannot be reached, is of another user, or does not confirm in time.
 std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std::uint32_t first,
                                 std::uint32_t second, const MessagePart* parts, int part_count);
-
-// True when the process at the other end of the connected Unix socket runs
-// as the effective user of this one.
-bool peer_is_own_user(int fd);
 
 }  // namespace platform

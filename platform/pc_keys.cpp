@@ -33,15 +33,18 @@ constexpr LayoutKey kUsLayout[] = {
     {0x34, 0xBE, '.', '>'},  {0x35, 0xBF, '/', '?'},  {0x39, 0x20, ' ', ' '},
 };
 
-// Scan codes of the keypad digits 0..9 and the virtual keys of their Num Lock
-// off meaning (Ins, End, Down, PgDn, Left, Clear, Right, Home, Up, PgUp).
-constexpr std::array<std::uint16_t, 10> kKeypadDigitScan = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                                            0x4C, 0x4D, 0x47, 0x48, 0x49};
-constexpr std::array<std::uint16_t, 10> kKeypadNavigationVk = {0x2D, 0x23, 0x28, 0x22, 0x25,
-                                                               0x0C, 0x27, 0x24, 0x26, 0x21};
+// The keys the keypad digits 0 to 9 are with Num Lock off, in the order of
+// the digits.
+constexpr std::array<PcKey, 10> kKeypadNavigation = {
+    pc_key::kInsert,      pc_key::kEnd,   pc_key::kDown, pc_key::kPageDown, pc_key::kLeft,
+    pc_key::kKeypadBegin, pc_key::kRight, pc_key::kHome, pc_key::kUp,       pc_key::kPageUp};
 
-constexpr std::array<std::uint16_t, 12> kFunctionScan = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40,
-                                                         0x41, 0x42, 0x43, 0x44, 0x57, 0x58};
+// The same places as the keypad's table of digits.
+static_assert([] {
+  for (std::size_t digit = 0; digit < kKeypadNavigation.size(); ++digit)
+    if (kKeypadNavigation[digit].scan_code != kKeypadDigitScanCodes[digit]) return false;
+  return true;
+}());
 
 const LayoutKey* find_layout_key(char32_t c) {
   for (const LayoutKey& k : kUsLayout)
@@ -54,18 +57,25 @@ const LayoutKey* find_layout_key(char32_t c) {
 
 PcKey function_key(int n) {
   if (n < 1 || n > 12) return {};
-  return PcKey{static_cast<std::uint16_t>(0x70 + n - 1), kFunctionScan[n - 1], 0, false};
+  // F1 to F10 stand in a row of scan codes; F11 and F12 were added later.
+  const int scan_code = n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11;
+  return PcKey{static_cast<std::uint16_t>(0x70 + n - 1), static_cast<std::uint16_t>(scan_code), 0,
+               false};
 }
 
 PcKey keypad_digit_key(int digit) {
   if (digit < 0 || digit > 9) return {};
-  return PcKey{static_cast<std::uint16_t>(0x60 + digit), kKeypadDigitScan[digit],
+  return PcKey{static_cast<std::uint16_t>(0x60 + digit),
+               kKeypadDigitScanCodes[static_cast<std::size_t>(digit)],
                static_cast<char16_t>(u'0' + digit), false};
 }
 
 PcKey keypad_navigation_key(int digit) {
   if (digit < 0 || digit > 9) return {};
-  return PcKey{kKeypadNavigationVk[digit], kKeypadDigitScan[digit], 0, false};
+  // Not enhanced: the cursor block's keys, at the keypad's places.
+  PcKey key = kKeypadNavigation[static_cast<std::size_t>(digit)];
+  key.enhanced = false;
+  return key;
 }
 
 TypedKey key_for_character(char32_t c) {
@@ -78,17 +88,17 @@ TypedKey key_for_character(char32_t c) {
 
 TypedKey key_for_control_byte(unsigned char b) {
   switch (b) {
-    case 13:
+    case char_code::kEnter:
       return TypedKey{pc_key::kEnter};
-    case 9:
+    case char_code::kTab:
       return TypedKey{pc_key::kTab};
-    case 27:
+    case char_code::kEscape:
       return TypedKey{pc_key::kEscape};
-    case 8:
-    case 127:
+    case char_code::kBackspace:
+    case char_code::kDelete:
       return TypedKey{pc_key::kBackspace};
     case 0:
-      return TypedKey{PcKey{0x20, 0x39, 0, false}, kLeftCtrlPressed};
+      return TypedKey{PcKey{0x20, scan::kSpace, 0, false}, kLeftCtrlPressed};
     default:
       break;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/console_types.h"
+#include "platform/key_codes.h"
 
 namespace platform {
 
@@ -20,42 +21,44 @@ struct PcKey {
 
 namespace pc_key {
 // The cursor and editing block.
-inline constexpr PcKey kUp{0x26, 0x48, 0, true};
-inline constexpr PcKey kDown{0x28, 0x50, 0, true};
-inline constexpr PcKey kLeft{0x25, 0x4B, 0, true};
-inline constexpr PcKey kRight{0x27, 0x4D, 0, true};
-inline constexpr PcKey kHome{0x24, 0x47, 0, true};
-inline constexpr PcKey kEnd{0x23, 0x4F, 0, true};
-inline constexpr PcKey kPageUp{0x21, 0x49, 0, true};
-inline constexpr PcKey kPageDown{0x22, 0x51, 0, true};
-inline constexpr PcKey kInsert{0x2D, 0x52, 0, true};
-inline constexpr PcKey kDelete{0x2E, 0x53, 0, true};
+inline constexpr PcKey kUp{0x26, scan::kUp, 0, true};
+inline constexpr PcKey kDown{0x28, scan::kDown, 0, true};
+inline constexpr PcKey kLeft{0x25, scan::kLeft, 0, true};
+inline constexpr PcKey kRight{0x27, scan::kRight, 0, true};
+inline constexpr PcKey kHome{0x24, scan::kHome, 0, true};
+inline constexpr PcKey kEnd{0x23, scan::kEnd, 0, true};
+inline constexpr PcKey kPageUp{0x21, scan::kPageUp, 0, true};
+inline constexpr PcKey kPageDown{0x22, scan::kPageDown, 0, true};
+inline constexpr PcKey kInsert{0x2D, scan::kInsert, 0, true};
+inline constexpr PcKey kDelete{0x2E, scan::kDelete, 0, true};
 // The main block's control keys.
-inline constexpr PcKey kEnter{kVkReturn, 0x1C, 13, false};
-inline constexpr PcKey kBackspace{kVkBack, 0x0E, 8, false};
-inline constexpr PcKey kTab{kVkTab, 0x0F, 9, false};
-inline constexpr PcKey kEscape{kVkEscape, 0x01, 27, false};
+inline constexpr PcKey kEnter{kVkReturn, scan::kEnter, char_code::kEnter, false};
+inline constexpr PcKey kBackspace{kVkBack, scan::kBackspace, char_code::kBackspace, false};
+inline constexpr PcKey kTab{kVkTab, scan::kTab, char_code::kTab, false};
+inline constexpr PcKey kEscape{kVkEscape, scan::kEscape, char_code::kEscape, false};
 // The keypad with Num Lock off: the cursor block's codes at the keypad's
-// positions, not enhanced. Keypad 5 is "Clear".
-inline constexpr PcKey kKeypadBegin{0x0C, 0x4C, 0, false};
+// positions, not enhanced (the digits' places are keypad_navigation_key).
+// Keypad 5 is "Clear", keypad "." is Del.
+inline constexpr PcKey kKeypadBegin{0x0C, scan::kKeypadBegin, 0, false};
+inline constexpr PcKey kKeypadDelete{0x2E, scan::kDelete, 0, false};
 // The keypad's own keys.
-inline constexpr PcKey kKeypadEnter{kVkReturn, 0x1C, 13, true};
-inline constexpr PcKey kKeypadDivide{0x6F, 0x35, u'/', true};
-inline constexpr PcKey kKeypadMultiply{0x6A, 0x37, u'*', false};
-inline constexpr PcKey kKeypadSubtract{0x6D, 0x4A, u'-', false};
-inline constexpr PcKey kKeypadAdd{0x6B, 0x4E, u'+', false};
-inline constexpr PcKey kKeypadDecimal{0x6E, 0x53, u'.', false};
+inline constexpr PcKey kKeypadEnter{kVkReturn, scan::kEnter, char_code::kEnter, true};
+inline constexpr PcKey kKeypadDivide{0x6F, scan::kSlash, u'/', true};
+inline constexpr PcKey kKeypadMultiply{0x6A, scan::kKeypadMultiply, u'*', false};
+inline constexpr PcKey kKeypadSubtract{0x6D, scan::kKeypadSubtract, u'-', false};
+inline constexpr PcKey kKeypadAdd{0x6B, scan::kKeypadAdd, u'+', false};
+inline constexpr PcKey kKeypadDecimal{0x6E, scan::kDelete, u'.', false};
 // Modifiers and locks, reported as keys of their own by terminals that send
 // key releases.
-inline constexpr PcKey kLeftShift{kVkShift, 0x2A, 0, false};
-inline constexpr PcKey kRightShift{kVkShift, 0x36, 0, false};
-inline constexpr PcKey kLeftControl{kVkControl, 0x1D, 0, false};
-inline constexpr PcKey kRightControl{kVkControl, 0x1D, 0, true};
-inline constexpr PcKey kLeftAlt{kVkMenu, 0x38, 0, false};
-inline constexpr PcKey kRightAlt{kVkMenu, 0x38, 0, true};
-inline constexpr PcKey kCapsLock{kVkCapital, 0x3A, 0, false};
-inline constexpr PcKey kNumLock{kVkNumLock, 0x45, 0, false};
-inline constexpr PcKey kScrollLock{kVkScroll, 0x46, 0, false};
+inline constexpr PcKey kLeftShift{kVkShift, scan::kLeftShift, 0, false};
+inline constexpr PcKey kRightShift{kVkShift, scan::kRightShift, 0, false};
+inline constexpr PcKey kLeftControl{kVkControl, scan::kControl, 0, false};
+inline constexpr PcKey kRightControl{kVkControl, scan::kControl, 0, true};
+inline constexpr PcKey kLeftAlt{kVkMenu, scan::kAlt, 0, false};
+inline constexpr PcKey kRightAlt{kVkMenu, scan::kAlt, 0, true};
+inline constexpr PcKey kCapsLock{kVkCapital, scan::kCapsLock, 0, false};
+inline constexpr PcKey kNumLock{kVkNumLock, scan::kNumLock, 0, false};
+inline constexpr PcKey kScrollLock{kVkScroll, scan::kScrollLock, 0, false};
 }  // namespace pc_key
 
 // F1..F12 (n = 1..12).

@@ -62,12 +62,13 @@ void GETLINEINFO(void* address, console::ShortString& function, console::ShortSt
 // Opens the executable named by EXECUTABLEPATH and finds its tables; on failure
 // the file is closed again.
 bool OPENSTABS();
-// Finds the two tables in the section headers of the open ELF file.
+// Finds the two tables in the section headers of the open ELF file. It stands
+// where LOADPECOFF reads a PE/COFF image: our executables are ELF files.
 bool LOADELF();
 void CLOSESTABS();
 
 // The module table's entry: the hook is installed at start, the file closed at
-// the stop.
+// the stop. Named after the module, as the table's other entries are.
 void stabs_initialization();
 void stabs_finalization();
 

@@ -24,20 +24,6 @@ set(allowed_host host platform)
 # Direct operating system calls that still sit above platform/, each waiting
 # for its seam. An entry is "<file>|<included header>".
 set(pending_exceptions
-  "host/claim_policy.cpp|platform/linux/handoff/host_protocol.h"
-  "host/host_server.cpp|poll.h"
-  "host/host_server.cpp|sys/socket.h"
-  "host/host_server.cpp|sys/stat.h"
-  "host/host_server.cpp|sys/un.h"
-  "host/host_server.cpp|unistd.h"
-  "host/host_server.cpp|platform/linux/handoff/rendezvous.h"
-  "host/host_server.cpp|platform/linux/handoff/timed_socket_io.h"
-  "host/host_server.h|platform/linux/handoff/host_protocol.h"
-  "host/main.cpp|signal.h"
-  "host/main.cpp|sys/stat.h"
-  "host/main.cpp|unistd.h"
-  "host/main.cpp|platform/linux/handoff/rendezvous.h"
-  "host/screen_message.cpp|platform/linux/handoff/host_protocol.h"
 )
 
 set(offences 0)

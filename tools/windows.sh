@@ -3,7 +3,7 @@
 # prefix to run it in. Used by ./run and ./check; on its own:
 #
 #   tools/windows.sh packages         install what is missing (as root or via sudo)
-#   tools/windows.sh build            build build/windows/sectorsum.exe
+#   tools/windows.sh build [TARGETS]  build build/windows (sectorsum.exe and its tests)
 #   tools/windows.sh run [ARGS]       build when needed, start it under Wine here
 #   tools/windows.sh prefix DIR       make the Wine prefix DIR if it is missing
 #   tools/windows.sh start DIR        start DIR's Wine server, detached from this terminal
@@ -45,7 +45,9 @@ build_program() {
     cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" >/dev/null
   fi
-  cmake --build "$windows_build" -j"$(nproc)" >/dev/null
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  cmake --build "$windows_build" "${targets[@]}" -j"$(nproc)" >/dev/null
 }
 
 # Wine with the prefix named, no display and no diagnostics of its own.
@@ -76,7 +78,8 @@ make_prefix() {
 # its terminal open after it ends. Started here, they hold nothing.
 start_server() {
   local prefix="$1"
-  in_prefix "$prefix" wineserver -p </dev/null >/dev/null 2>&1
+  # A server that runs already is refused, and kept.
+  in_prefix "$prefix" wineserver -p </dev/null >/dev/null 2>&1 || true
   in_prefix "$prefix" wineboot </dev/null >/dev/null 2>&1
 }
 
@@ -87,11 +90,14 @@ stop_server() {
 
 case "${1:-}" in
   packages) install_packages ;;
-  build) build_program ;;
+  build)
+    shift
+    build_program "$@"
+    ;;
   run)
     shift
     install_packages
-    build_program
+    build_program sectorsum
     make_prefix "$run_prefix"
     exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$run_prefix" WINEDEBUG=-all \
       wine "$windows_build/sectorsum.exe" "$@"

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/private_runtime_directory.h"
 
 namespace {
 
@@ -177,6 +180,8 @@ void polling_loop() {
 }  // namespace
 
 int main() {
+  // The programs it starts offer their screens to no host of the user.
+  testing_support::private_runtime_directory();
   const std::string programs = SECTORSUM_TEST_PROGRAMS;
   const std::string key_echo = programs + "/tp_key_echo";
   constexpr int kRounds = 200;
@@ -211,6 +216,14 @@ int main() {
   if (!drawn) std::this_thread::sleep_for(500ms);
   print_idle(drawn ? "sectorsum at its first prompt" : "sectorsum at its first prompt (not drawn)",
              app.pid, 3s);
+  if (drawn) {
+    // A new size is drawn once; then the wait is as quiet as before.
+    winsize ws{};
+    ws.ws_row = 30;
+    ws.ws_col = 90;
+    ioctl(app.master, TIOCSWINSZ, &ws);
+    print_idle("sectorsum at its prompt after a resize", app.pid, 3s);
+  }
   if (drawn) {
     // The echo of a letter at the prompt (a letter, which no cursor or colour
     // sequence of the renderer contains), each followed by Backspace so the

@@ -75,6 +75,19 @@ void expect_address_line_first(const ErrorReport& report) {
   EXPECT_EQ(report.line_addresses.front(), report.address);
 }
 
+// The program stopped itself with the report of `number`: that exit code, the
+// report's header with its address again as the first back-trace line, the
+// empty line that ends the report, and the tty mode put back.
+void expect_stopped_with(const PtySession& s, const FaultRun& run, int number) {
+  ASSERT_EQ(s.exit_signal(), 0) << "ended by signal " << s.exit_signal();
+  EXPECT_EQ(s.exit_code(), number);
+  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
+  EXPECT_EQ(run.report->number, number);
+  expect_address_line_first(*run.report);
+  EXPECT_TRUE(run.report->ends_with_empty_line);
+  expect_tty_restored(s);
+}
+
 struct SingleFault {
   const char* program;
   int number;
@@ -93,18 +106,12 @@ TEST_P(SingleFaultTest, StopsWithTheNumberAtTheFaultingInstruction) {
   const SingleFault& c = GetParam();
   PtySession s(fault_program(c.program));
   const FaultRun run = finished_run(s);
-  ASSERT_EQ(s.exit_signal(), 0) << "ended by signal " << s.exit_signal();
-  EXPECT_EQ(s.exit_code(), c.number);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  EXPECT_EQ(run.report->number, c.number);
-  expect_address_line_first(*run.report);
+  ASSERT_NO_FATAL_FAILURE(expect_stopped_with(s, run, c.number));
   EXPECT_GE(run.report->address, run.mark("fault_begins"));
   EXPECT_LT(run.report->address, run.mark("fault_ends"));
   const auto callers = run.report->callers();
   ASSERT_FALSE(callers.empty());
   EXPECT_EQ(callers.front(), run.mark("call_returns"));
-  EXPECT_TRUE(run.report->ends_with_empty_line);
-  expect_tty_restored(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SingleFaultTest,
@@ -129,9 +136,7 @@ bool shows_row(const PtySession& s, const std::string& text) {
 TEST(DeferredOverflowTest, IsReportedAtTheNextX87InstructionAfterWhatCameBetween) {
   PtySession s(fault_program("fault_deferred_overflow"));
   const FaultRun run = finished_run(s);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  EXPECT_EQ(run.report->number, 205);
-  expect_address_line_first(*run.report);
+  ASSERT_NO_FATAL_FAILURE(expect_stopped_with(s, run, 205));
   EXPECT_FALSE(run.report->address >= run.mark("store_begins") &&
                run.report->address < run.mark("store_ends"))
       << "reported at the store";
@@ -173,11 +178,7 @@ TEST(UnderflowTest, ResultsBelowTheNormalRangePassQuietly) {
 TEST(StackOverflowTest, UnboundedRecursionStopsInTheStackCheck) {
   PtySession s(fault_program("fault_recursion"));
   const FaultRun run = finished_run(s);
-  ASSERT_EQ(s.exit_signal(), 0) << "ended by signal " << s.exit_signal();
-  EXPECT_EQ(s.exit_code(), 202);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  EXPECT_EQ(run.report->number, 202);
-  expect_address_line_first(*run.report);
+  ASSERT_NO_FATAL_FAILURE(expect_stopped_with(s, run, 202));
   EXPECT_GT(run.report->address, run.mark("stack_check"));
   EXPECT_LT(run.report->address, run.mark("stack_check") + 0x100);
   const auto callers = run.report->callers();
@@ -186,8 +187,6 @@ TEST(StackOverflowTest, UnboundedRecursionStopsInTheStackCheck) {
   EXPECT_EQ(callers[1], run.mark("recursion_returns"));
   // On a character device the walk ends after 9 caller lines.
   EXPECT_EQ(callers.size(), 9u);
-  EXPECT_TRUE(run.report->ends_with_empty_line);
-  expect_tty_restored(s);
 }
 
 // Without a stack check the stack itself runs out; the stop then runs on a
@@ -195,18 +194,12 @@ TEST(StackOverflowTest, UnboundedRecursionStopsInTheStackCheck) {
 TEST(StackOverflowTest, RunningOutOfStackStopsAtTheFaultingInstruction) {
   PtySession s(fault_program("fault_stack_overflow"));
   const FaultRun run = finished_run(s);
-  ASSERT_EQ(s.exit_signal(), 0) << "ended by signal " << s.exit_signal();
-  EXPECT_EQ(s.exit_code(), 202);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  EXPECT_EQ(run.report->number, 202);
-  expect_address_line_first(*run.report);
+  ASSERT_NO_FATAL_FAILURE(expect_stopped_with(s, run, 202));
   EXPECT_GE(run.report->address, run.mark("deep_begins"));
   EXPECT_LT(run.report->address, run.mark("deep_ends"));
   const auto callers = run.report->callers();
   ASSERT_FALSE(callers.empty());
   EXPECT_EQ(callers.front(), run.mark("deep_returns"));
-  EXPECT_TRUE(run.report->ends_with_empty_line);
-  expect_tty_restored(s);
 }
 
 TEST(InterruptTest, CtrlCAtAPromptStopsWith217) {
@@ -214,17 +207,11 @@ TEST(InterruptTest, CtrlCAtAPromptStopsWith217) {
   ASSERT_TRUE(s.wait_for_prompt("Name? "));
   s.send("\x03");
   const FaultRun run = finished_run(s);
-  ASSERT_EQ(s.exit_signal(), 0) << "ended by signal " << s.exit_signal();
-  EXPECT_EQ(s.exit_code(), 217);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  EXPECT_EQ(run.report->number, 217);
-  expect_address_line_first(*run.report);
+  ASSERT_NO_FATAL_FAILURE(expect_stopped_with(s, run, 217));
   // Nothing was typed: the report begins behind the prompt, where the cursor
   // stood.
   EXPECT_EQ(run.report->text_before, "Name? ");
   EXPECT_FALSE(run.report->callers().empty());
-  EXPECT_TRUE(run.report->ends_with_empty_line);
-  expect_tty_restored(s);
 }
 
 TEST(WaitingLimitTest, AFaultBeyondSixteenWaitingTakesTheDefaultAction) {

@@ -1,12 +1,10 @@
 // The final screen of real runs of sectorsum, taken by a real sectorsum-host
-// in the user's own rendezvous directory. Tests run in parallel, and other
-// runs may offer their screens at the same time: each test's host claims only
-// the offers of the run it started (--pid). sectorsum runs under the
+// in the rendezvous directory of the test process (a user's own host never
+// sees these runs). Each test's host claims only the offers of the run it
+// started (--pid) all the same. sectorsum runs under the
 // pseudo-terminal fixture, so what the host saved is held against the screen
 // a terminal emulator shows at the end of the same run.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,12 +13,16 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/linux/handoff/rendezvous.h"
+#include "platform/utf8_step.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/host_process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/screen_page_reader.h"
+#include "tests/support/unix_socket.h"
 
 namespace {
 
@@ -134,6 +136,30 @@ void expect_host_got_the_terminal_screen(const testing_support::ScratchDirectory
   EXPECT_EQ(record["cursor_y"], std::to_string(s.cursor().row));
 }
 
+// The page the host saved, read back into cells, against what the terminal
+// emulator shows: every cell's character and colours, and the cursor.
+void expect_page_shows_the_terminal_screen(const testing_support::ScratchDirectory& out,
+                                           const PtySession& s) {
+  testing_support::ScreenPage page;
+  std::string error;
+  ASSERT_TRUE(testing_support::read_screen_page(read_file(out / "screen-1.html"), page, error))
+      << error;
+  ASSERT_EQ(page.rows.size(), static_cast<std::size_t>(s.screen().height()));
+  for (int y = 0; y < s.screen().height(); ++y) {
+    ASSERT_EQ(page.rows[y].size(), static_cast<std::size_t>(s.screen().width())) << "row " << y;
+    for (int x = 0; x < s.screen().width(); ++x) {
+      std::string glyph;
+      platform::append_utf8(glyph, page.rows[y][x].glyph);
+      const std::string shown = s.screen().cell_text(y, x);
+      EXPECT_EQ(glyph, shown.empty() ? " " : shown) << "row " << y << ", column " << x;
+      // The run draws grey on black throughout.
+      EXPECT_EQ(page.rows[y][x].colours, 0x07u) << "row " << y << ", column " << x;
+    }
+  }
+  EXPECT_EQ(page.cursor_x, s.cursor().col);
+  EXPECT_EQ(page.cursor_y, s.cursor().row);
+}
+
 // The final screen of the worked example, as the host saved it.
 void expect_final_screen_of(const testing_support::ScratchDirectory& out, const PtySession& s) {
   const auto rows = lines_of(read_file(out / "screen-1.txt"));
@@ -165,16 +191,68 @@ TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {
   EXPECT_EQ(lines_starting(host, "query 0xc333 first=" + pid + " ", s.pid()).size(), 1u);
   expect_final_screen_of(out, s);
   // The colours travel too: the run writes grey on black throughout, which
-  // the terminal shows in its own default colours.
+  // the terminal shows in its own default colours, and so does the file.
   const auto ansi = lines_of(read_file(out / "screen-1.ansi"));
   ASSERT_EQ(ansi.size(), 25u);
   const std::vector<std::string> cells = full_rows(lines_of(read_file(out / "screen-1.txt")));
   ASSERT_EQ(cells.size(), ansi.size());
   for (std::size_t y = 0; y < ansi.size(); ++y)
-    EXPECT_EQ(ansi[y], "\x1b[0;37;40m" + cells[y] + "\x1b[0m") << y;
+    EXPECT_EQ(ansi[y], "\x1b[0m" + cells[y] + "\x1b[0m") << y;
   for (int y = 0; y < kRows; ++y)
     for (int x = 0; x < kColumns; ++x)
       EXPECT_EQ(s.colours(y, x), testing_support::CellColours{}) << "row " << y << ", column " << x;
+  expect_page_shows_the_terminal_screen(out, s);
+  // The log went to standard error, none of it to standard output.
+  EXPECT_EQ(host.standard_output(), "");
+}
+
+// A quiet host writes nothing at all, and still saves the screen.
+TEST(HandoffEndToEndTest, AQuietHostLogsNothing) {
+  testing_support::ScratchDirectory out;
+  PtySession s(sectorsum());
+  std::vector<std::string> args = host_args("first", s.pid(), out.path());
+  args.push_back("--quiet");
+  HostProcess host(SECTORSUM_HOST_EXE, args);
+  // It says nothing, so its socket tells when it listens.
+  platform::RendezvousPath directory;
+  platform::RendezvousPath socket;
+  ASSERT_TRUE(platform::rendezvous_directory(directory));
+  ASSERT_TRUE(
+      platform::host_socket_path(directory.text, static_cast<std::uint32_t>(host.pid()), socket));
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (::access(socket.text, F_OK) != 0 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(::access(socket.text, F_OK), 0) << socket.text;
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0);
+  EXPECT_TRUE(host.lines().empty());
+  EXPECT_EQ(host.standard_output(), "");
+  expect_final_screen_of(out, s);
+}
+
+// The user's own host, in the runtime directory of the user's session, sees
+// nothing of the runs a test starts, and the test's host gets the screen.
+TEST(HandoffEndToEndTest, AUsersOwnHostNeitherSeesNorDisturbsTheTests) {
+  testing_support::ScratchDirectory session;
+  testing_support::ScratchDirectory users_out;
+  testing_support::ScratchDirectory out;
+  HostProcess users(SECTORSUM_HOST_EXE, {"--out", users_out.path(), "--timeout", "3"},
+                    {"XDG_RUNTIME_DIR=" + session.path()});
+  ASSERT_TRUE(users.wait_for_line("listening " + session.path() + "/sectorsum/host-"));
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args("first", s.pid(), out.path()));
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0);
+  expect_final_screen_of(out, s);
+  ASSERT_TRUE(users.wait_exit());
+  EXPECT_EQ(users.exit_code(), 0);
+  ASSERT_EQ(users.lines().size(), 1u);  // only "listening ..."
+  EXPECT_FALSE(std::ifstream(users_out / "screen-1.txt").good());
 }
 
 TEST(HandoffEndToEndTest, AHostThatClaimsTheThreadQueryReceivesTheScreenAtTheSecondOffer) {
@@ -240,16 +318,8 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   ASSERT_TRUE(platform::rendezvous_directory(directory));
   ASSERT_TRUE(platform::create_rendezvous_directory(directory.text));
   platform::RendezvousPath path;
-  // A handle no live host uses: hosts take their process id.
-  ASSERT_TRUE(platform::host_socket_path(directory.text,
-                                         0xfff00000u | static_cast<unsigned>(::getpid()), path));
-  const int hung = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
-  ::unlink(path.text);
-  ASSERT_EQ(::bind(hung, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(hung, 8), 0);
+  ASSERT_TRUE(platform::host_socket_path(directory.text, 0xfff00000u, path));
+  const int hung = testing_support::listen_at(path.text, 8);
 
   PtySession s(sectorsum());
   type_worked_example(s);

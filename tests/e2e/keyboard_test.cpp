@@ -84,6 +84,10 @@ TEST(Keyboard, EditingKeysAsTerminalsSendThem) {
        "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57404;3u\x1b[57404;3:3u\x1b[57443;1:3u\x1b["
        "13u",
        "[A]"},
+      {"kitty Alt+keypad 6 5, then 6 6, types AB",
+       "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57404;3u\x1b[57404;3:3u\x1b[57443;1:3u"
+       "\x1b[57443;3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57405;3u\x1b[57405;3:3u\x1b[57443;1:3u\r",
+       "[AB]"},
       {"kitty Alt+keypad 1 3 is Enter",
        "7\x1b[57443;3u\x1b[57400;3u\x1b[57400;3:3u\x1b[57402;3u\x1b[57402;3:3u\x1b[57443;1:3u",
        "[7]"},

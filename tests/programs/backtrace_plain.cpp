@@ -8,6 +8,7 @@
 
 namespace {
 
+// Upper case as in backtrace_report, whose failure this is.
 void FAILINGCHECK() {
   runtime::STACKCHECK(64);
   console::INOUTRES = 106;

@@ -17,6 +17,8 @@ namespace {
 const char* g_scenario = "";
 volatile int g_reads = 0;
 
+// The procedures are upper case as the exercise's are: the report's back-trace
+// lines name them, and the tests look for those names.
 void FAILINGCHECK() {
   runtime::STACKCHECK(64);
   console::INOUTRES = 106;

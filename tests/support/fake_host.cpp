@@ -2,14 +2,13 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/linux/handoff/timed_socket_io.h"
+#include "tests/support/unix_socket.h"
 
 namespace testing_support {
 
@@ -23,14 +22,8 @@ FakeHost::FakeHost(const std::string& directory, std::uint32_t handle, ClaimRule
   if (!platform::host_socket_path(directory.c_str(), handle, path))
     throw std::runtime_error("socket path too long");
   path_ = path.text;
-  listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
-  if (listener_ < 0 ||
-      ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 8) != 0)
-    throw std::runtime_error("cannot listen on " + path_);
+  // A queue with room for one waiting connection fills up at once.
+  listener_ = listen_at(path_, behaviour == Behaviour::kBusyAtFirst ? 0 : 8);
   thread_ = std::thread([this] { run(); });
 }
 
@@ -54,6 +47,7 @@ std::vector<std::uint32_t> FakeHost::messages() const {
 }
 
 void FakeHost::run() {
+  if (behaviour_ == Behaviour::kBusyAtFirst) std::this_thread::sleep_for(kBusyTime);
   while (!stop_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;

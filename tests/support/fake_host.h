@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -26,7 +27,11 @@ class FakeHost {
     kAnswer,      // answers every request
     kSilent,      // reads each request and never answers
     kWrongMagic,  // answers with a frame that is not an answer
+    // Has room in its queue for one waiting connection and takes none for
+    // kBusyTime, then answers every request.
+    kBusyAtFirst,
   };
+  static constexpr std::chrono::milliseconds kBusyTime{200};
   // Decides whether a query is claimed; it sees the requests recorded before.
   using ClaimRule =
       std::function<bool(const platform::RequestHeader&, const std::vector<RecordedRequest>&)>;

@@ -9,26 +9,38 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/child_environment.h"
+#include "tests/support/private_runtime_directory.h"
+
 namespace testing_support {
 
 using Clock = std::chrono::steady_clock;
 
-HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& args) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
+  private_runtime_directory();
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> argv_strings{program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<std::string> env_strings = environment_with(env);
+  std::vector<char*> argv = exec_array(argv_strings);
+  std::vector<char*> envp = exec_array(env_strings);
+  int log_fds[2];
+  int out_fds[2];
+  if (::pipe2(log_fds, O_CLOEXEC) != 0 || ::pipe2(out_fds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe");
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::dup2(out_fds[1], STDOUT_FILENO);
+    ::dup2(log_fds[1], STDERR_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
-  ::close(pipe_fds[1]);
-  out_ = pipe_fds[0];
+  ::close(log_fds[1]);
+  ::close(out_fds[1]);
+  log_ = log_fds[0];
+  out_ = out_fds[0];
 }
 
 HostProcess::~HostProcess() {
@@ -39,14 +51,20 @@ HostProcess::~HostProcess() {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  ::close(log_);
   ::close(out_);
 }
 
 void HostProcess::read_available(int wait_ms) {
-  pollfd p{out_, POLLIN, 0};
-  if (::poll(&p, 1, wait_ms) <= 0) return;
+  pollfd p[2] = {{log_, POLLIN, 0}, {out_, POLLIN, 0}};
+  if (::poll(p, 2, wait_ms) <= 0) return;
   char buffer[4096];
-  const ssize_t n = ::read(out_, buffer, sizeof buffer);
+  if (p[1].revents & POLLIN) {
+    const ssize_t n = ::read(out_, buffer, sizeof buffer);
+    if (n > 0) out_text_.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!(p[0].revents & POLLIN)) return;
+  const ssize_t n = ::read(log_, buffer, sizeof buffer);
   if (n <= 0) return;
   partial_.append(buffer, static_cast<std::size_t>(n));
   std::size_t end;

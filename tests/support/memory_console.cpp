@@ -1,10 +1,14 @@
 #include "tests/support/memory_console.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "platform/console_api.h"
 #include "platform/linux/console/console_attachment.h"
+#include "platform/process.h"
 #include "platform/utf8_step.h"
+#include "tests/support/console_channels.h"
 
 namespace testing_support {
 
@@ -63,6 +67,27 @@ std::vector<std::string> MemoryConsole::trimmed_rows() const {
   auto out = rows();
   for (auto& r : out) r.erase(r.find_last_not_of(' ') + 1);
   return out;
+}
+
+namespace {
+
+MemoryConsole* g_shown_at_exit = nullptr;
+
+void show_rows_on_stderr() {
+  for (const std::string& row : g_shown_at_exit->trimmed_rows()) {
+    const std::string line = "|" + row + "\n";
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
+  }
+}
+
+}  // namespace
+
+MemoryConsole& start_console_shown_at_exit(int width, int height) {
+  // Never deleted: the exit hooks read it as the process ends.
+  g_shown_at_exit = new MemoryConsole(width, height);
+  open_console_channels();
+  platform::add_exit_hook(show_rows_on_stderr);
+  return *g_shown_at_exit;
 }
 
 }  // namespace testing_support

@@ -48,4 +48,10 @@ class MemoryConsole {
   ScriptedInput* input_;
 };
 
+// For the child of a death test: a console of `width` x `height` that lives
+// as long as the process, with the channels open on it. When the process
+// ends, its rows go to standard error, each after a "|", where the parent
+// matches them.
+MemoryConsole& start_console_shown_at_exit(int width, int height);
+
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,40 +12,81 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <utility>
 
-extern char** environ;
+#include "platform/linux/process/write_all.h"
+#include "tests/support/child_environment.h"
+#include "tests/support/private_runtime_directory.h"
 
 namespace testing_support {
 namespace {
 
-void write_fully(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
+// The tty takes typed keys in as they arrive, in its mode of the moment; once
+// their echo is out they are held in its queue.
+void type_before_start(int master, std::string_view keys, VtermScreen& screen) {
+  platform::write_all(master, keys.data(), keys.size());
+  bool echoed = false;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, echoed ? 50 : 1000) <= 0) return;
+    char bytes[4096];
+    const ssize_t n = ::read(master, bytes, sizeof bytes);
     if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    screen.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    echoed = true;
   }
 }
 
-std::vector<std::string> environment_with(const std::vector<std::string>& additions) {
-  auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    const bool replaced = std::any_of(additions.begin(), additions.end(),
-                                      [&](const auto& a) { return name_of(a) == name_of(entry); });
-    if (!replaced) env.push_back(entry);
+// The job-control shell, in the child that became the session leader: the
+// program runs as its job in a process group of its own, in the terminal's
+// foreground; the shell takes the foreground back while the job is stopped and
+// gives it back with SIGCONT on the test's word, as `fg` does. The shell
+// reports the job's pid, then each stop and the end with the wait status.
+[[noreturn]] void run_job_shell(char** argv, char** envp, int reports, int commands) {
+  const int tty = STDERR_FILENO;  // always the terminal
+  ::signal(SIGTTOU, SIG_IGN);     // for the shell's own tcsetpgrp()
+  const pid_t job = fork();
+  if (job == 0) {
+    close(reports);
+    close(commands);
+    setpgid(0, 0);
+    tcsetpgrp(tty, getpid());
+    ::signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv, envp);
+    _exit(127);
   }
-  env.insert(env.end(), additions.begin(), additions.end());
-  return env;
+  setpgid(job, job);
+  tcsetpgrp(tty, job);
+  platform::write_all(reports, &job, sizeof job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) {
+      if (errno == EINTR) continue;
+      _exit(1);
+    }
+    char report[1 + sizeof status];
+    report[0] = WIFSTOPPED(status) ? 'S' : 'X';
+    std::memcpy(report + 1, &status, sizeof status);
+    platform::write_all(reports, report, sizeof report);
+    if (!WIFSTOPPED(status)) _exit(0);
+    tcsetpgrp(tty, getpgrp());
+    char command;
+    if (read(commands, &command, 1) != 1) {
+      kill(job, SIGKILL);
+      _exit(1);
+    }
+    tcsetpgrp(tty, job);
+    kill(-job, SIGCONT);
+  }
 }
 
 }  // namespace
 
 PtySession::PtySession(PtyOptions options)
     : answer_queries_(options.answer_queries),
+      keyboard_protocol_(options.keyboard_protocol),
       keys_before_answer_(options.keys_before_answer),
       screen_(options.rows, options.cols) {
   winsize ws{};
@@ -52,24 +94,30 @@ PtySession::PtySession(PtyOptions options)
   ws.ws_col = static_cast<unsigned short>(options.cols);
   if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
   tcgetattr(slave_, &before_);
+  stty_before_ = stty_settings();
   screen_.feed(options.earlier_output);
+  if (!options.keys_before_start.empty())
+    type_before_start(master_, options.keys_before_start, screen_);
   screen_.on_answer([this](std::string_view bytes) { answer(bytes); });
 
-  // Everything the child needs is built before the fork.
+  // Everything the child needs is built before the fork. The program finds
+  // only the hosts of this test process.
+  private_runtime_directory();
   std::vector<std::string> argv_strings{options.program};
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = environment_with(options.env);
-  std::vector<char*> argv;
-  for (auto& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = exec_array(argv_strings);
+  std::vector<char*> envp = exec_array(env_strings);
   const char* stdin_file = options.stdin_file.empty() ? nullptr : options.stdin_file.c_str();
   const char* stdout_file = options.stdout_file.empty() ? nullptr : options.stdout_file.c_str();
   int side_pipe[2] = {-1, -1};
   if (options.side_channel && pipe2(side_pipe, O_CLOEXEC) != 0) return;
+  int reports[2] = {-1, -1};
+  int commands[2] = {-1, -1};
+  if (options.job_control && (pipe2(reports, O_CLOEXEC) != 0 || pipe2(commands, O_CLOEXEC) != 0))
+    return;
 
+  const std::vector<int> ignored = options.ignored_signals;
   started_ = Clock::now();
   pid_ = fork();
   if (pid_ == 0) {
@@ -98,12 +146,32 @@ PtySession::PtySession(PtyOptions options)
       else
         dup2(side_pipe[1], 3);
     }
+    // No core file of a test program in the developer's directories.
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP}) ::signal(s, SIG_DFL);
+    for (int s : ignored) ::signal(s, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.job_control) {
+      close(reports[0]);
+      close(commands[1]);
+      run_job_shell(argv.data(), envp.data(), reports[1], commands[0]);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (options.job_control) {
+    close(reports[1]);
+    close(commands[0]);
+    shell_pid_ = pid_;
+    job_reports_ = reports[0];
+    job_commands_ = commands[1];
+    pid_t job = -1;
+    if (read(job_reports_, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) job = -1;
+    pid_ = job;
+    fcntl(job_reports_, F_SETFL, fcntl(job_reports_, F_GETFL) | O_NONBLOCK);
   }
   // The slave stays open here too, so that what the program wrote last can
   // still be read after it ended, and its mode still be asked.
@@ -119,6 +187,12 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     reap(true);
   }
+  if (shell_pid_ > 0) {
+    kill(shell_pid_, SIGKILL);
+    waitpid(shell_pid_, nullptr, 0);
+  }
+  if (job_reports_ >= 0) close(job_reports_);
+  if (job_commands_ >= 0) close(job_commands_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
   if (side_ >= 0) close(side_);
@@ -130,17 +204,52 @@ void PtySession::answer(std::string_view bytes) {
   if (!answer_queries_) return;
   if (!at_first_answer_) at_first_answer_ = termios_now();
   const std::string keys = std::exchange(keys_before_answer_, {});
-  write_fully(master_, keys.data(), keys.size());
-  write_fully(master_, bytes.data(), bytes.size());
+  platform::write_all(master_, keys.data(), keys.size());
+  platform::write_all(master_, bytes.data(), bytes.size());
 }
 
 void PtySession::send(std::string_view bytes) {
-  write_fully(master_, bytes.data(), bytes.size());
+  platform::write_all(master_, bytes.data(), bytes.size());
   pump(std::chrono::milliseconds(0));
 }
 
 void PtySession::signal(int signal_number) {
   if (pid_ > 0 && !exited_) kill(pid_, signal_number);
+}
+
+void PtySession::print_on_terminal(std::string_view bytes) {
+  platform::write_all(slave_, bytes.data(), bytes.size());
+  pump(std::chrono::milliseconds(0));
+}
+
+void PtySession::resize(int rows, int cols) {
+  screen_.resize(rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+bool PtySession::wait_stopped(std::chrono::milliseconds timeout) {
+  return wait_until(
+      [&] {
+        reap(false);
+        return stopped_;
+      },
+      timeout);
+}
+
+void PtySession::resume() {
+  if (!stopped_ || job_commands_ < 0) return;
+  stopped_ = false;
+  platform::write_all(job_commands_, "f", 1);
+}
+
+// A kitty-capable terminal answers the query for its flags before anything
+// asked after it.
+void PtySession::answer_keyboard_query(std::string_view output) {
+  if (!keyboard_protocol_ || output.find("\x1b[?u") == std::string_view::npos) return;
+  platform::write_all(master_, "\x1b[?0u", 5);
 }
 
 bool PtySession::pump(std::chrono::milliseconds wait) {
@@ -157,6 +266,7 @@ bool PtySession::pump(std::chrono::milliseconds wait) {
     if (n <= 0) return got;
     got = true;
     output_.append(bytes, static_cast<std::size_t>(n));
+    answer_keyboard_query(std::string_view(bytes, static_cast<std::size_t>(n)));
     screen_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
     timeout = 0;
   }
@@ -177,7 +287,38 @@ void PtySession::read_side_channel() {
 
 void PtySession::reap(bool block) {
   if (pid_ <= 0 || exited_) return;
+  if (shell_pid_ > 0) {
+    read_job_reports(block);
+    return;
+  }
   if (waitpid(pid_, &status_, block ? 0 : WNOHANG) == pid_) exited_ = true;
+}
+
+// The shell's reports, 'S' or 'X' and a wait status each.
+void PtySession::read_job_reports(bool block) {
+  constexpr std::size_t kReport = 1 + sizeof(int);
+  char report[kReport];
+  for (;;) {
+    if (block) {
+      pollfd p{job_reports_, POLLIN, 0};
+      poll(&p, 1, -1);
+    }
+    const ssize_t n = ::read(job_reports_, report, kReport);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(kReport)) return;
+    int status = 0;
+    std::memcpy(&status, report + 1, sizeof status);
+    if (report[0] == 'S') {
+      stopped_ = true;
+      if (block) continue;
+      return;
+    }
+    status_ = status;
+    exited_ = true;
+    waitpid(shell_pid_, nullptr, 0);
+    shell_pid_ = -1;
+    return;
+  }
 }
 
 bool PtySession::wait_until(const std::function<bool()>& condition,
@@ -229,6 +370,21 @@ bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout) {
   return wait_until([&] { return (termios_now().c_lflag & ICANON) == 0; }, timeout);
 }
 
+bool PtySession::wait_until_polling(std::chrono::milliseconds timeout) {
+  // The first field of /proc/<pid>/syscall is the number of the system call
+  // the process is blocked in ("running" while it runs): poll is 7 and ppoll
+  // 271 on x86-64.
+  const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+  return wait_until(
+      [&] {
+        std::ifstream file(path);
+        std::string number;
+        file >> number;
+        return number == "7" || number == "271";
+      },
+      timeout);
+}
+
 void PtySession::settle(std::chrono::milliseconds quiet) {
   while (pump(quiet)) {
   }
@@ -246,6 +402,32 @@ termios PtySession::termios_now() const {
   termios now{};
   tcgetattr(master_, &now);
   return now;
+}
+
+std::string PtySession::stty_settings() const {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(slave_, STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    execlp("stty", "stty", "-g", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string settings;
+  char bytes[512];
+  for (;;) {
+    const ssize_t n = ::read(out[0], bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    settings.append(bytes, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "stty failed";
+  return settings;
 }
 
 bool PtySession::termios_restored() const {

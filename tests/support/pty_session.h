@@ -45,6 +45,21 @@ struct PtyOptions {
   bool answer_queries = true;
   // Keys typed just before the emulator's first answer reaches the program.
   std::string keys_before_answer{};
+  // Keys typed before the program starts, as during a `sleep 1` before it:
+  // the tty takes them in its own mode (the pty's default: line editing, echo,
+  // CR turned into LF) and holds them.
+  std::string keys_before_start{};
+  // True: the emulator knows the kitty keyboard protocol, so it answers the
+  // query for its flags (CSI ? u) with CSI ? 0 u, ahead of any later answer.
+  bool keyboard_protocol = false;
+  // True: the program runs as a job of a small job-control shell, in a process
+  // group of its own in the terminal's foreground, so that SIGTSTP stops it
+  // (a job of an orphaned group would not stop) and resume() brings it back as
+  // `fg` does. The shell leaves the tty mode alone.
+  bool job_control = false;
+  // Signals the program starts with ignored, as a shell leaves them for a
+  // background job or nohup does.
+  std::vector<int> ignored_signals{};
   // Non-empty: standard input comes from, or standard output goes to, this
   // file instead of the terminal.
   std::string stdin_file{};
@@ -68,6 +83,17 @@ class PtySession {
   void send(std::string_view bytes);
   // Sends a signal to the program.
   void signal(int signal_number);
+  // Bytes another program writes to the terminal (a shell's messages).
+  void print_on_terminal(std::string_view bytes);
+  // The terminal's window gets a new size: the emulator's screen, then the
+  // pty's, which sends SIGWINCH to the program.
+  void resize(int rows, int cols);
+
+  // With job_control: until the program has stopped, and then `fg`: the job
+  // gets the terminal back and SIGCONT.
+  bool wait_stopped(std::chrono::milliseconds timeout = kDefaultTimeout);
+  void resume();
+  bool stopped() const { return stopped_; }
 
   // Each wait returns true as soon as its condition holds, false at the
   // timeout.
@@ -81,6 +107,9 @@ class PtySession {
   // Until the tty has left line editing: from then on typed keys reach the
   // program as they are.
   bool wait_for_raw_mode(std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Until the program sleeps in poll(), as it does while it waits for a key:
+  // a prompt on the screen only says that its write reached the terminal.
+  bool wait_until_polling(std::chrono::milliseconds timeout = kDefaultTimeout);
   // Reads what the program has sent until nothing comes for `quiet`.
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
 
@@ -95,6 +124,8 @@ class PtySession {
   bool exited() const { return exited_; }
   // Exit code after a normal end, -1 otherwise.
   int exit_code() const;
+  // The whole status that waitpid() gave.
+  int wait_status() const { return status_; }
   // The signal that ended the program, 0 otherwise.
   int exit_signal() const;
   pid_t pid() const { return pid_; }
@@ -115,6 +146,10 @@ class PtySession {
   // waited for the answer in. None while no query was answered.
   const std::optional<termios>& termios_at_first_answer() const { return at_first_answer_; }
 
+  // The tty mode as `stty -g` prints it, run on the terminal.
+  std::string stty_settings() const;
+  const std::string& stty_settings_before() const { return stty_before_; }
+
   // When the program was started.
   Clock::time_point started_at() const { return started_; }
 
@@ -123,6 +158,8 @@ class PtySession {
   bool pump(std::chrono::milliseconds wait);
   void reap(bool block);
   void read_side_channel();
+  void read_job_reports(bool block);
+  void answer_keyboard_query(std::string_view output);
 
   int master_ = -1;
   int slave_ = -1;
@@ -131,6 +168,14 @@ class PtySession {
   bool exited_ = false;
   int status_ = 0;
   bool answer_queries_;
+  bool keyboard_protocol_;
+  // The job-control shell: its pid, its reports (the program's pid, then
+  // 'S' or 'X' with a wait status) and the pipe for `fg`.
+  pid_t shell_pid_ = -1;
+  int job_reports_ = -1;
+  int job_commands_ = -1;
+  bool stopped_ = false;
+  std::string stty_before_;
   std::string keys_before_answer_;
   termios before_{};
   std::optional<termios> at_first_answer_;

@@ -1,5 +1,6 @@
 #include "tests/support/stab_file.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -137,6 +138,17 @@ InstalledStabTable::~InstalledStabTable() {
   runtime::BACKTRACESTRFUNC = runtime::SYSBACKTRACESTR;
   unlink(path_.c_str());
   rmdir(dir_.c_str());
+}
+
+void expect_line_info(const std::vector<LineInfoCase>& cases) {
+  for (const LineInfoCase& c : cases) {
+    console::ShortString function, source;
+    std::uint32_t line = 0;
+    runtime::GETLINEINFO(reinterpret_cast<void*>(c.address), function, source, line);
+    EXPECT_EQ(function.view(), c.function) << std::hex << c.address;
+    EXPECT_EQ(line, c.line) << std::hex << c.address;
+    EXPECT_EQ(source.view(), c.source) << std::hex << c.address;
+  }
 }
 
 }  // namespace testing_support

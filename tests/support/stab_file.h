@@ -60,4 +60,15 @@ class InstalledStabTable {
   std::string path_;
 };
 
+// What the installed tables give an address: its function, line and source.
+struct LineInfoCase {
+  std::uintptr_t address;
+  const char* function;
+  std::uint32_t line;
+  std::string source;
+};
+
+// Expects GETLINEINFO to find for each address what its case says.
+void expect_line_info(const std::vector<LineInfoCase>& cases);
+
 }  // namespace testing_support

@@ -79,6 +79,12 @@ void VtermScreen::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VtermScreen::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
 std::string VtermScreen::full_row(int y) const {
   std::vector<VTermScreenCell> cells(static_cast<std::size_t>(cols_));
   for (int x = 0; x < cols_; ++x)

@@ -37,6 +37,9 @@ class VtermScreen {
   // Where the terminal's answers to queries go (nowhere when unset).
   void on_answer(std::function<void(std::string_view)> answer) { answer_ = std::move(answer); }
   void feed(std::string_view bytes);
+  // The terminal's window changes size, as a terminal emulator's does when
+  // its window is resized: libvterm moves the rows as it sees fit.
+  void resize(int rows, int cols);
 
   int height() const { return rows_; }
   int width() const { return cols_; }

@@ -24,8 +24,11 @@ void set_mode(const FpuMode& m) {
 // Bit 6 of the x87 control word is reserved; some processors store it as 1.
 constexpr std::uint16_t kX87ReservedBit = 0x0040;
 
-// Once the processor has been asked (the run-time core's initialisation asks
-// it before its reset); every processor these tests run on has SSE.
+// The mode the program computes in: the 64-bit significand, rounding to
+// nearest, and a fault for an invalid operation, a division by zero and an
+// overflow, in the x87 unit and in SSE alike; the other exceptions stay masked.
+// The processor is asked first, as the run-time core's initialisation asks
+// it before its reset; every processor these tests run on has SSE.
 TEST(FpuModeTest, ResetLoadsBothControlValues) {
   runtime::DETECTSSE();
   ASSERT_TRUE(runtime::HASSSE);
@@ -34,8 +37,10 @@ TEST(FpuModeTest, ResetLoadsBothControlValues) {
   runtime::SYSRESETFPU();
   const FpuMode after = current_mode();
   set_mode(before);
-  EXPECT_EQ(after.x87_control & ~kX87ReservedBit, runtime::DEFAULT8087CW);
-  EXPECT_EQ(after.sse_control, runtime::MXCSR);
+  // x87: precision control 3, rounding control 0, exception masks 0x32.
+  EXPECT_EQ(after.x87_control & ~kX87ReservedBit, 0x1332);
+  // SSE: rounding 0, exception masks 0x1900 (the flags cleared).
+  EXPECT_EQ(after.sse_control, 0x1900u);
 }
 
 // An overflowing store leaves an x87 exception pending, to be raised by the

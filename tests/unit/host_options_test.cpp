@@ -17,7 +17,7 @@ ParseResult parse(std::vector<const char*> args, host::HostOptions& options) {
 TEST(HostOptionsTest, ReadsEveryOption) {
   host::HostOptions o;
   ASSERT_EQ(parse({"-o", "/tmp/x", "--prefix", "run", "--claim", "thread", "--pid", "1234", "-n",
-                   "3", "-t", "2.5"},
+                   "3", "-t", "2.5", "-q"},
                   o),
             ParseResult::kRun);
   EXPECT_EQ(o.out_directory, "/tmp/x");
@@ -26,6 +26,7 @@ TEST(HostOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o.only_pid, 1234u);
   EXPECT_EQ(o.count, 3);
   EXPECT_DOUBLE_EQ(o.timeout_s, 2.5);
+  EXPECT_TRUE(o.quiet);
 
   host::HostOptions defaults;
   ASSERT_EQ(parse({}, defaults), ParseResult::kRun);
@@ -33,6 +34,9 @@ TEST(HostOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(defaults.mode, host::ClaimMode::kFirstOffer);
   EXPECT_FALSE(defaults.only_pid.has_value());
   EXPECT_EQ(defaults.count, 0);
+  EXPECT_FALSE(defaults.quiet);
+  EXPECT_EQ(parse({"--quiet"}, defaults), ParseResult::kRun);
+  EXPECT_TRUE(defaults.quiet);
   EXPECT_EQ(parse({"-c", "none"}, defaults), ParseResult::kRun);
   EXPECT_EQ(defaults.mode, host::ClaimMode::kNone);
   EXPECT_EQ(parse({"--help"}, defaults), ParseResult::kHelp);

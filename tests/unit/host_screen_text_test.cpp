@@ -20,16 +20,31 @@ host::ReceivedScreen small_screen() {
   return s;
 }
 
+// The control character shows as its control picture (U+2401), as the
+// program's terminal showed it.
 TEST(HostScreenTextTest, PlainTextHasOneLinePerRowWithoutTrailingBlanks) {
-  EXPECT_EQ(host::plain_text(small_screen()), "Ab\n\xD0\x96\xEF\xBF\xBD z\n");
+  EXPECT_EQ(host::plain_text(small_screen()), "Ab\n\xD0\x96\xE2\x90\x81 z\n");
 }
 
 TEST(HostScreenTextTest, AnsiTextSetsTheColoursOfEachRunOfCells) {
-  // 0x07: grey on black; 0x1E: yellow (red + green + intensity) on blue;
-  // 0x4C: bright red on red.
+  // 0x07: the terminal's own default colours, as the program draws them;
+  // 0x1E: yellow (red + green + intensity) on blue; 0x4C: bright red on red.
   EXPECT_EQ(host::ansi_text(small_screen()),
-            "\x1b[0;37;40mAb  \x1b[0m\n"
-            "\x1b[0;93;44m\xD0\x96\xEF\xBF\xBD\x1b[0;91;41m z\x1b[0m\n");
+            "\x1b[0mAb  \x1b[0m\n"
+            "\x1b[0;93;44m\xD0\x96\xE2\x90\x81\x1b[0;91;41m z\x1b[0m\n");
+}
+
+// Typed C1 controls (CSI, OSC ... ST) and units a terminal would not draw in
+// one column reach no saved file raw: each is U+FFFD, as on the terminal.
+TEST(HostScreenTextTest, NoC1ControlReachesTheFiles) {
+  host::ReceivedScreen s;
+  s.width = 6;
+  s.height = 1;
+  s.length = 12;
+  s.cells = {{0x9B, 0x07}, {u'1', 0x07}, {0x9D, 0x07}, {0x9C, 0x07}, {0x85, 0x07}, {0x4E00, 0x07}};
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(host::plain_text(s), fffd + "1" + fffd + fffd + fffd + fffd + "\n");
+  EXPECT_EQ(host::ansi_text(s), "\x1b[0m" + fffd + "1" + fffd + fffd + fffd + fffd + "\x1b[0m\n");
 }
 
 TEST(HostScreenTextTest, TheRecordIsWrittenAsNameValueLines) {

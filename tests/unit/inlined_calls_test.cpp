@@ -4,13 +4,10 @@
 #include "tools/stabgen/inlined_calls.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/error_state.h"
-#include "runtime/stab_backtrace.h"
 #include "tests/support/stab_file.h"
 #include "tools/stabgen/stab_table.h"
 
@@ -67,13 +64,7 @@ class InlinedCalls : public ::testing::Test {
 };
 
 TEST_F(InlinedCalls, AnAddressInsideACallGetsTheCallsPlace) {
-  struct Case {
-    std::uintptr_t address;
-    const char* function;
-    std::uint32_t line;
-    std::string source;
-  };
-  const Case cases[] = {
+  testing_support::expect_line_info({
       {0x1014, "F", 11, kA},
       {0x101C, "F", 11, kA},
       {0x1024, "F", 11, kA},
@@ -94,15 +85,7 @@ TEST_F(InlinedCalls, AnAddressInsideACallGetsTheCallsPlace) {
       {0x1114, "G", 5, kB},
       {0x1204, "H", 30, kH},
       {0x120C, "H", 31, kH},
-  };
-  for (const Case& c : cases) {
-    console::ShortString function, source;
-    std::uint32_t line = 0;
-    runtime::GETLINEINFO(reinterpret_cast<void*>(c.address), function, source, line);
-    EXPECT_EQ(function.view(), c.function) << std::hex << c.address;
-    EXPECT_EQ(line, c.line) << std::hex << c.address;
-    EXPECT_EQ(source.view(), c.source) << std::hex << c.address;
-  }
+  });
 }
 
 TEST(InlinedCallRows, NoRowNamesTheInlinedFileAndCallsOutsideTheRangeAddNothing) {

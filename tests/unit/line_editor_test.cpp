@@ -17,26 +17,24 @@
 namespace {
 
 using platform::KeyEvent;
-using Keys = std::vector<KeyEvent>;
+using testing_support::alt_keypad;
+using testing_support::key_down;
+using testing_support::Keys;
+using testing_support::press;
+using testing_support::operator+;
 using Rows = std::vector<std::string>;
+namespace pc_key = platform::pc_key;
 
-constexpr std::uint32_t kEnh = 0x100;
-constexpr std::uint32_t kLeftAlt = 0x02;
+constexpr std::uint32_t kShift = platform::kShiftPressed;
+constexpr std::uint32_t kCtrl = platform::kLeftCtrlPressed;
+constexpr std::uint32_t kLeftAlt = platform::kLeftAltPressed;
 
-KeyEvent key(std::uint16_t vk, std::uint16_t scan, char16_t ch, std::uint32_t state = 0,
-             bool down = true) {
-  const KeyEvent e = testing_support::key_down(vk, scan, ch, state);
-  return down ? e : testing_support::released(e);
-}
-
+// Characters as a console without a keyboard layout delivers them: no key
+// position, only the character.
 Keys text(const std::string& s) {
   Keys k;
-  for (char c : s) k.push_back(key(0, 0, static_cast<unsigned char>(c)));
+  for (char c : s) k.push_back(key_down(0, 0, static_cast<unsigned char>(c)));
   return k;
-}
-Keys operator+(Keys a, const Keys& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
 }
 Keys repeat(const Keys& k, int n) {
   Keys out;
@@ -44,43 +42,33 @@ Keys repeat(const Keys& k, int n) {
   return out;
 }
 
-const Keys kEnter = {key(0x0D, 0x1C, 13)};
-const Keys kBackspace = {key(0x08, 0x0E, 8)};
-const Keys kEsc = {key(0x1B, 0x01, 27)};
-const Keys kTab = {key(0x09, 0x0F, 9)};
-const Keys kLeft = {key(0x25, 0x4B, 0, kEnh)};
-const Keys kRight = {key(0x27, 0x4D, 0, kEnh)};
-const Keys kHome = {key(0x24, 0x47, 0, kEnh)};
-const Keys kEnd = {key(0x23, 0x4F, 0, kEnh)};
-const Keys kShiftLeft = {key(0x25, 0x4B, 0, kEnh | 0x10)};
-const Keys kCtrlLeft = {key(0x25, 0x4B, 0, kEnh | 0x08)};
-const Keys kCtrlZ = {key('Z', 0x2C, 26, 0x08)};
-const Keys kCtrlY = {key('Y', 0x15, 25, 0x08)};
-const Keys kCtrlS = {key('S', 0x1F, 19, 0x08)};
-const Keys kCtrlJ = {key('J', 0x24, 10, 0x08)};
-const Keys kKeypadEnter = {key(0x0D, 0x1C, 13, kEnh)};
-const Keys kKeypadSlash = {key(0x6F, 0x35, u'/', kEnh)};
+const Keys kEnter = {press(pc_key::kEnter)};
+const Keys kBackspace = {press(pc_key::kBackspace)};
+const Keys kEsc = {press(pc_key::kEscape)};
+const Keys kTab = {press(pc_key::kTab)};
+const Keys kLeft = {press(pc_key::kLeft)};
+const Keys kRight = {press(pc_key::kRight)};
+const Keys kHome = {press(pc_key::kHome)};
+const Keys kEnd = {press(pc_key::kEnd)};
+const Keys kShiftLeft = {press(pc_key::kLeft, kShift)};
+const Keys kCtrlLeft = {press(pc_key::kLeft, kCtrl)};
+const Keys kCtrlZ = {key_down('Z', 0x2C, 26, kCtrl)};
+const Keys kCtrlY = {key_down('Y', 0x15, 25, kCtrl)};
+const Keys kCtrlS = {key_down('S', 0x1F, 19, kCtrl)};
+const Keys kCtrlJ = {key_down('J', 0x24, 10, kCtrl)};
+const Keys kKeypadEnter = {press(pc_key::kKeypadEnter)};
+const Keys kKeypadSlash = {press(pc_key::kKeypadDivide)};
 // Keys the editor has no use for.
-const Keys kIgnored = {
-    key(0x26, 0x48, 0, kEnh),     key(0x28, 0x50, 0, kEnh), key(0x21, 0x49, 0, kEnh),
-    key(0x22, 0x51, 0, kEnh),     key(0x2D, 0x52, 0, kEnh), key(0x2E, 0x53, 0, kEnh),
-    key(0x70, 0x3B, 0),           key(0x7B, 0x58, 0),       key(0x09, 0x0F, 9, 0x10),  // Shift+Tab
-    key('A', 0x1E, 'a', kLeftAlt)};
-
-// Alt held down while the digits are typed on the keypad, then let go; the
-// key-ups of the digits come as a keyboard sends them.
-Keys alt_keypad(const std::string& digits) {
-  static const std::uint16_t scan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
-  Keys k = {key(0x12, 0x38, 0, kLeftAlt)};
-  for (char d : digits) {
-    const int n = d - '0';
-    const auto vk = static_cast<std::uint16_t>(0x60 + n);
-    k.push_back(key(vk, scan[n], 0, kLeftAlt));
-    k.push_back(key(vk, scan[n], 0, kLeftAlt, false));
-  }
-  k.push_back(key(0x12, 0x38, 0, 0, false));
-  return k;
-}
+const Keys kIgnored = {press(pc_key::kUp),
+                       press(pc_key::kDown),
+                       press(pc_key::kPageUp),
+                       press(pc_key::kPageDown),
+                       press(pc_key::kInsert),
+                       press(pc_key::kDelete),
+                       press(platform::function_key(1)),
+                       press(platform::function_key(12)),
+                       press(pc_key::kTab, kShift),
+                       key_down('A', 0x1E, 'a', kLeftAlt)};
 
 struct Case {
   const char* name;

@@ -2,25 +2,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "tests/support/scratch_directory.h"
+#include "tests/support/unix_socket.h"
 
 namespace {
 
 void make_socket(const std::string& path) {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(fd);
+  testing_support::leave_dead_socket(path);
 }
 
 TEST(RendezvousTest, SocketNamesAreTheHandleInEightLowerCaseHexDigits) {
@@ -87,39 +84,77 @@ TEST(RendezvousTest, AHostCreatesTheDirectoryPrivateWhateverTheUmask) {
   EXPECT_FALSE(platform::create_rendezvous_directory(dir.c_str()));
 }
 
+// Whatever order the directory keeps its entries in, and however many there
+// are, one listing holds them all in name order.
 TEST(RendezvousTest, TheHostSocketsAreListedInNameOrder) {
   testing_support::ScratchDirectory scratch;
   make_socket(scratch / "host-000000b0");
   make_socket(scratch / "host-0000000a");
   make_socket(scratch / "host-00000c00");
   make_socket(scratch / "other");
+  make_socket(scratch / ".host-00000002");  // a host still starting
   ::close(::open((scratch / "host-00000001").c_str(), O_CREAT | O_WRONLY, 0600));
-  std::uint32_t handles[platform::kMaxHosts];
-  const int n = platform::list_host_sockets(scratch.path().c_str(), handles, platform::kMaxHosts);
-  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + (n > 0 ? n : 0)),
-            (std::vector<std::uint32_t>{0x0a, 0xb0, 0xc00}));
-  EXPECT_EQ(platform::list_host_sockets((scratch / "missing").c_str(), handles, 4), -1);
-}
+  std::vector<std::uint32_t> handles;
+  ASSERT_TRUE(platform::list_host_sockets(scratch.path().c_str(), handles));
+  EXPECT_EQ(handles, (std::vector<std::uint32_t>{0x0a, 0xb0, 0xc00}));
 
-// More sockets than one listing holds: each listing is the next few in name
-// order, whatever order the directory keeps its entries in.
-TEST(RendezvousTest, AListingOfAFewSocketsIsTheNextFewInNameOrder) {
-  testing_support::ScratchDirectory scratch;
-  for (std::uint32_t h = 40; h > 0; --h) {
+  for (std::uint32_t h = 300; h > 0; --h) {
     platform::RendezvousPath path;
-    ASSERT_TRUE(platform::host_socket_path(scratch.path().c_str(), h * 0x10, path));
+    ASSERT_TRUE(platform::host_socket_path(scratch.path().c_str(), h * 0x1000, path));
     make_socket(path.text);
   }
-  std::uint32_t handles[4];
-  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4), 4);
-  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 4),
-            (std::vector<std::uint32_t>{0x10, 0x20, 0x30, 0x40}));
-  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4, 0x41), 4);
-  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 4),
-            (std::vector<std::uint32_t>{0x50, 0x60, 0x70, 0x80}));
-  ASSERT_EQ(platform::list_host_sockets(scratch.path().c_str(), handles, 4, 0x251), 3);
-  EXPECT_EQ(std::vector<std::uint32_t>(handles, handles + 3),
-            (std::vector<std::uint32_t>{0x260, 0x270, 0x280}));
+  ASSERT_TRUE(platform::list_host_sockets(scratch.path().c_str(), handles));
+  ASSERT_EQ(handles.size(), 303u);
+  EXPECT_TRUE(std::is_sorted(handles.begin(), handles.end()));
+  EXPECT_EQ(handles[3], 0x1000u);
+  EXPECT_EQ(handles.back(), 300u * 0x1000);
+  EXPECT_FALSE(platform::list_host_sockets((scratch / "missing").c_str(), handles));
 }
 
+// The login session's runtime directory where it names one; the fixed rules
+// where it names none, or something that cannot be one.
+TEST(RendezvousTest, TheDirectoryFollowsTheSessionsRuntimeDirectory) {
+  testing_support::ScratchDirectory scratch;
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
+  const std::string file = scratch / "file";
+  ::close(::open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  // The longest whose sockets' addresses still fit (107 characters for
+  // "<dir>/sectorsum/.host-12345678"), and one character more.
+  const std::string longest = scratch / std::string(82 - scratch.path().size() - 1, 'y');
+  const std::string too_long = longest + "y";
+  ASSERT_EQ(::mkdir(longest.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(too_long.c_str(), 0700), 0);
+  const std::string fallback =
+      ::access(("/run/user/" + std::to_string(::geteuid())).c_str(), F_OK) == 0
+          ? "/run/user/" + std::to_string(::geteuid()) + "/sectorsum"
+          : "/tmp/sectorsum-" + std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    std::optional<std::string> value;
+    std::string directory;
+  };
+  const Case cases[] = {
+      {"a runtime directory", scratch.path(), scratch / "sectorsum"},
+      {"unset", std::nullopt, fallback},
+      {"empty", "", fallback},
+      {"relative", "run/user", fallback},
+      {"missing", scratch / "missing", fallback},
+      {"a file", file, fallback},
+      {"as long as a socket allows", longest, longest + "/sectorsum"},
+      {"too long for a socket", too_long, fallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.value) {
+      ::setenv("XDG_RUNTIME_DIR", c.value->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    platform::RendezvousPath directory;
+    ASSERT_TRUE(platform::rendezvous_directory(directory));
+    EXPECT_EQ(directory.text, c.directory);
+  }
+  ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
 }  // namespace

@@ -2,7 +2,6 @@
 // prints its console screen to stderr from an exit hook, and the parent
 // matches the report in it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -13,26 +12,14 @@
 #include "runtime/checks.h"
 #include "runtime/error_state.h"
 #include "runtime/stop.h"
-#include "tests/support/console_channels.h"
 #include "tests/support/memory_console.h"
 
 namespace {
 
-testing_support::MemoryConsole* g_console = nullptr;
-
-void dump_screen_to_stderr() {
-  for (const std::string& row : g_console->trimmed_rows()) {
-    const std::string line = "|" + row + "\n";
-    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
-  }
-}
-
 // In the child: a console of 60x12 with the channels open, the screen shown on
 // stderr at the exit.
 void start_child_console() {
-  g_console = new testing_support::MemoryConsole(60, 12);
-  testing_support::open_console_channels();
-  platform::add_exit_hook(dump_screen_to_stderr);
+  testing_support::start_console_shown_at_exit(60, 12);
 }
 
 void* below_here(std::uintptr_t bytes) {

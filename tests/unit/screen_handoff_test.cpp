@@ -12,18 +12,19 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "host/screen_message.h"
 #include "platform/console_api.h"
 #include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/unix_socket.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ using platform::kMessageThreadQuery;
 using runtime::CONSOLEINFOREC;
 using runtime::STARTCOMMUNICATIONREC;
 using testing_support::FakeHost;
+
+// A user id that is not the one the test runs as: nobody's, unless the test
+// runs as nobody.
+uid_t another_user() {
+  return ::geteuid() == 65534 ? 65533 : 65534;
+}
 
 std::uint32_t address32(const void* p) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
@@ -242,36 +249,58 @@ TEST_F(ScreenHandoffTest, AHostThatNeverConfirmsTheScreenDelaysTheEndOnlyByTheTi
   expect_delivered_screen(named);
 }
 
+// Runs that end together fill a host's queue of waiting connections; a run
+// that finds it full tries again within the host's time limit.
+TEST_F(ScreenHandoffTest, AHostWhoseQueueIsFullIsTriedAgain) {
+  FakeHost busy(directory_.path(), 0x40, testing_support::claim_every_offer(),
+                FakeHost::Behaviour::kBusyAtFirst);
+  // Another run's connection, waiting in the queue that has room for one.
+  platform::RendezvousPath path;
+  ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x40, path));
+  const int waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  const sockaddr_un address = platform::socket_address(path);
+  ASSERT_EQ(::connect(waiting, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const int more = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_NE(::connect(more, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(errno, EAGAIN) << "the queue is not full";
+  ::close(more);
+  ::close(waiting);
+  offer_screen();
+  EXPECT_EQ(busy.messages(), (std::vector<std::uint32_t>{kMessageOffer, kMessageScreen}));
+  expect_delivered_screen(busy);
+}
+
 TEST_F(ScreenHandoffTest, ASocketWithoutAListenerIsPassedOver) {
   platform::RendezvousPath path;
   ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x08, path));
-  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
-  ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ::close(stale);
+  testing_support::leave_dead_socket(path.text);
   FakeHost claiming(directory_.path(), 0x20, testing_support::claim_every_offer());
   offer_screen();
   expect_delivered_screen(claiming);
 }
 
 // Hosts that were killed leave their sockets behind. However many there are,
-// they cost nothing and keep no live host from being asked.
+// they keep no live host from being asked: where the kernel lists the
+// listening sockets, and where it does not (every socket is tried then).
 TEST_F(ScreenHandoffTest, SocketsLeftByManyGoneHostsDoNotHideALiveOne) {
   for (std::uint32_t h = 1; h <= 3 * platform::kMaxHosts; ++h) {
     platform::RendezvousPath path;
     ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), h, path));
-    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
-    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-    ::close(stale);
+    testing_support::leave_dead_socket(path.text);
   }
   FakeHost claiming(directory_.path(), 0x1000, testing_support::claim_every_offer());
-  offer_screen();
-  expect_delivered_screen(claiming);
+  FakeHost later(directory_.path(), 0x2000, testing_support::claim_every_offer());
+  for (const bool kernel_table : {true, false}) {
+    SCOPED_TRACE(kernel_table ? "the kernel's table" : "no table");
+    if (!kernel_table) platform::set_socket_table_for_tests((directory_ / "no-proc").c_str());
+    CONSOLEINFOREC = {};
+    offer_screen();
+    platform::set_socket_table_for_tests(nullptr);
+    expect_delivered_screen(claiming);
+  }
+  EXPECT_EQ(claiming.messages(), (std::vector<std::uint32_t>{kMessageOffer, kMessageScreen,
+                                                             kMessageOffer, kMessageScreen}));
+  EXPECT_TRUE(later.messages().empty());
 }
 
 TEST_F(ScreenHandoffTest, ADirectoryOthersCouldWriteToIsNotUsed) {
@@ -288,7 +317,7 @@ TEST_F(ScreenHandoffTest, ADirectoryOthersCouldWriteToIsNotUsed) {
       {"open to group", directory_.path().c_str(), 0750, ::geteuid()},
       {"open to others", directory_.path().c_str(), 0701, ::geteuid()},
       {"a symbolic link", link.c_str(), 0700, ::geteuid()},
-      {"of another user", directory_.path().c_str(), 0700, 65534},
+      {"of another user", directory_.path().c_str(), 0700, another_user()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,9 +341,7 @@ TEST_F(ScreenHandoffTest, AHostOfAnotherUserIsSkipped) {
   platform::RendezvousPath path;
   ASSERT_TRUE(platform::host_socket_path(directory_.path().c_str(), 0x08, path));
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+  const sockaddr_un address = platform::socket_address(path);
   ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   int ready[2];
   int seen[2];
@@ -323,7 +350,8 @@ TEST_F(ScreenHandoffTest, AHostOfAnotherUserIsSkipped) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::listen(listener, 8) != 0) ::_exit(1);
+    const uid_t other = another_user();
+    if (::setgid(other) != 0 || ::setuid(other) != 0 || ::listen(listener, 8) != 0) ::_exit(1);
     [[maybe_unused]] auto w = ::write(ready[1], "L", 1);
     for (;;) {
       const int fd = ::accept(listener, nullptr, nullptr);

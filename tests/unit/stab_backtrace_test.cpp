@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "console/io_result.h"
-#include "platform/process.h"
 #include "runtime/error_state.h"
-#include "tests/support/console_channels.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/stab_file.h"
 
@@ -26,15 +24,6 @@ using runtime::N_INCLUDEFILE;
 using runtime::N_SOURCEFILE;
 using runtime::N_TEXTLINE;
 using stabgen::Record;
-
-testing_support::MemoryConsole* g_console = nullptr;
-
-void dump_screen_to_stderr() {
-  for (const std::string& row : g_console->trimmed_rows()) {
-    const std::string line = "|" + row + "\n";
-    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
-  }
-}
 
 void* at(std::uintptr_t address) {
   return reinterpret_cast<void*>(address);
@@ -286,11 +275,17 @@ TEST_F(StabBacktrace, AFailedOpenTurnsEveryLaterLinePlain) {
   }
 }
 
+// Without the module a report's lines are plain; once it has started, the
+// same address is named from the tables, and its end closes the file that the
+// first line opened.
 TEST_F(StabBacktrace, TheModuleInstallsTheHookAndClosesTheFile) {
+  install(sample_table());
   runtime::BACKTRACESTRFUNC = runtime::SYSBACKTRACESTR;
+  EXPECT_EQ(line_for(0x1015), "  $00001015");
   runtime::stabs_initialization();
-  EXPECT_EQ(runtime::BACKTRACESTRFUNC, runtime::STABBACKTRACESTR);
-  runtime::stabs_finalization();  // nothing open: nothing to do
+  EXPECT_EQ(line_for(0x1015), "  $00001015  PROCA,  line 11 of /src/prog.pas");
+  EXPECT_TRUE(runtime::OPENED);
+  runtime::stabs_finalization();
   EXPECT_FALSE(runtime::OPENED);
 }
 
@@ -308,9 +303,7 @@ TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
   testing_support::write_elf_file(path, {{".stab", records}, {".stabstr", t.strings()}});
   EXPECT_EXIT(
       {
-        g_console = new testing_support::MemoryConsole(100, 10);
-        testing_support::open_console_channels();
-        platform::add_exit_hook(dump_screen_to_stderr);
+        testing_support::start_console_shown_at_exit(100, 10);
         testing_support::reset_stabs_module(path);
         line_for(0x1004);
       },

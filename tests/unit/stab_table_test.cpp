@@ -5,13 +5,10 @@
 #include "tools/stabgen/stab_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/error_state.h"
-#include "runtime/stab_backtrace.h"
 #include "tests/support/stab_file.h"
 
 namespace {
@@ -53,13 +50,7 @@ class StabTable : public ::testing::Test {
 };
 
 TEST_F(StabTable, EveryAddressFindsItsFunctionLineAndFile) {
-  struct Case {
-    std::uintptr_t address;
-    const char* function;
-    std::uint32_t line;
-    std::string source;
-  };
-  const Case cases[] = {
+  testing_support::expect_line_info({
       {0x1005, "FA1", 10, kA},
       {0x1015, "FA1", 3, kH},
       // return addresses at the start of a row: the line of the call, in the
@@ -80,15 +71,7 @@ TEST_F(StabTable, EveryAddressFindsItsFunctionLineAndFile) {
       // past the last function
       {0x7F0000001000, "BARE", 2, kBare},
       {0x0FFF, "", 0, ""},
-  };
-  for (const Case& c : cases) {
-    console::ShortString function, source;
-    std::uint32_t line = 0;
-    runtime::GETLINEINFO(reinterpret_cast<void*>(c.address), function, source, line);
-    EXPECT_EQ(function.view(), c.function) << std::hex << c.address;
-    EXPECT_EQ(line, c.line) << std::hex << c.address;
-    EXPECT_EQ(source.view(), c.source) << std::hex << c.address;
-  }
+  });
 }
 
 TEST_F(StabTable, TheRecordsHaveTheirTypesAndTheHeaderCountsThem) {

@@ -10,24 +10,16 @@
 
 #include "console/short_string.h"
 #include "console/text_output.h"
-#include "platform/process.h"
 #include "runtime/checks.h"
 #include "runtime/error_state.h"
 #include "runtime/modules.h"
 #include "runtime/stop.h"
-#include "tests/support/console_channels.h"
 #include "tests/support/memory_console.h"
 
 namespace {
 
-testing_support::MemoryConsole* g_console = nullptr;
-
 void say(const std::string& text) {
   [[maybe_unused]] auto n = ::write(STDERR_FILENO, text.data(), text.size());
-}
-
-void dump_screen_to_stderr() {
-  for (const std::string& row : g_console->trimmed_rows()) say("|" + row + "\n");
 }
 
 // The console is attached to the standard output handle, made a character
@@ -36,9 +28,7 @@ void start_child_console() {
   const int null_device = ::open("/dev/null", O_WRONLY);
   ::dup2(null_device, STDOUT_FILENO);
   ::close(null_device);
-  g_console = new testing_support::MemoryConsole(60, 40);
-  testing_support::open_console_channels();
-  platform::add_exit_hook(dump_screen_to_stderr);
+  testing_support::start_console_shown_at_exit(60, 40);
 }
 
 // Four modules whose finalisations say their number; the third raises a

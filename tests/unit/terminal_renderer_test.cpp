@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/cell_glyph.h"
 #include "platform/linux/console/screen_buffer.h"
-#include "platform/linux/terminal/cell_glyph.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -68,6 +69,19 @@ struct Rig {
     screen.fill_attribute(attributes, n, at);
   }
 
+  // `s` written from the top-left cell and shown.
+  void show_from_top_left(const std::u16string& s) {
+    screen.set_cursor({0, 0});
+    text(s);
+    present();
+  }
+
+  // The terminal's window made `cols` x `rows`, as the backend learns it.
+  void resize_terminal(int cols, int rows) {
+    terminal.resize(rows, cols);
+    renderer->redraw_in({static_cast<std::int16_t>(cols), static_cast<std::int16_t>(rows)});
+  }
+
   // A character typed and echoed: stored at the cursor, the cursor after it.
   void echo(char16_t c, std::uint16_t attributes) {
     const Coord at = screen.cursor();
@@ -80,6 +94,10 @@ struct Rig {
   std::unique_ptr<TerminalRenderer> renderer;
   std::vector<std::string> frames;
 };
+
+// What the first frame begins with: replace mode, origin mode off, no scroll
+// region, auto-wrap on, the default colours; the cursor is then at the top left.
+constexpr std::string_view kStartModes = "\x1b[4l\x1b[?6l\x1b[r\x1b[?7h\x1b[0m";
 
 CellColours expected_colours(std::uint16_t attributes) {
   if ((attributes & 0xFF) == 0x07) return CellColours{};
@@ -110,9 +128,39 @@ void expect_terminal_shows_buffer(const Rig& rig, const std::string& context) {
   ASSERT_EQ(cursor, (ScreenPos{rig.screen.cursor().y, rig.screen.cursor().x})) << context;
 }
 
+// In a terminal of another size than the window: the visible part of the
+// window (the terminal's top rows, as many as both have; in a shorter terminal
+// the rows around the cursor) shows the buffer, the cursor stands on its cell
+// (on the last column when its column is hidden), and whatever lies beyond the
+// window is blank.
+void expect_terminal_shows_visible_part(const Rig& rig, const std::string& context) {
+  const Coord size = rig.screen.size();
+  const int rows = rig.terminal.height();
+  const int cols = rig.terminal.width();
+  const int shown_rows = std::min<int>(size.y, rows);
+  const int shown_cols = std::min<int>(size.x, cols);
+  const ScreenPos cursor = rig.terminal.cursor();
+  const int top = rig.screen.cursor().y - cursor.row;
+  ASSERT_GE(top, 0) << context;
+  ASSERT_LE(top, size.y - shown_rows) << context;
+  ASSERT_EQ(cursor.col, std::min<int>(rig.screen.cursor().x, shown_cols - 1)) << context;
+  for (int ty = 0; ty < rows; ++ty)
+    for (int x = 0; x < cols; ++x) {
+      const bool in_window = ty < shown_rows && x < shown_cols;
+      const CharInfo cell = in_window ? rig.screen.at(x, top + ty) : CharInfo{u' ', 0x07};
+      const std::string shown = rig.terminal.cell_text(ty, x);
+      ASSERT_EQ(shown.empty() ? " " : shown, glyph_text(cell.character))
+          << context << " at column " << x << ", terminal row " << ty << ", window top " << top;
+      ASSERT_EQ(rig.terminal.colours(ty, x), expected_colours(cell.attributes))
+          << context << " at column " << x << ", terminal row " << ty << ", window top " << top;
+    }
+}
+
 // Random stores, fills, text at the cursor, scrolls and cursor moves, with a
 // present now and then; the terminal must show the buffer after each present.
-void random_changes(bool line_feed_returns) {
+// With `resizes`, the terminal also changes size now and then, and must show
+// the visible part of the buffer.
+void random_changes(bool line_feed_returns, bool resizes = false) {
   std::mt19937 random(20240611);
   using namespace std::literals;
   const std::u16string_view alphabet =
@@ -127,8 +175,14 @@ void random_changes(bool line_feed_returns) {
   const std::uint16_t attributes[] = {0x07, 0x07, 0x1E, 0x4F, 0x70, 0x0A, 0x87};
 
   Rig rig(13, 6, "", line_feed_returns);
+  // Taller, wider, both, shorter, narrower, and the window's own size.
+  const Coord terminal_sizes[] = {{13, 6}, {13, 9}, {20, 6}, {20, 9}, {13, 3}, {8, 6}, {8, 4}};
   for (int step = 0; step < 20000; ++step) {
     const Coord anywhere{static_cast<std::int16_t>(pick(13)), static_cast<std::int16_t>(pick(6))};
+    if (resizes && pick(40) == 0) {
+      const Coord t = terminal_sizes[pick(7)];
+      rig.resize_terminal(t.x, t.y);
+    }
     switch (pick(7)) {
       case 0:
         rig.store(anywhere.x, anywhere.y, some_text(1 + pick(20)), attributes[pick(7)]);
@@ -161,13 +215,19 @@ void random_changes(bool line_feed_returns) {
         break;
       default:
         rig.present();
-        expect_terminal_shows_buffer(rig, "step " + std::to_string(step));
+        if (resizes)
+          expect_terminal_shows_visible_part(rig, "step " + std::to_string(step));
+        else
+          expect_terminal_shows_buffer(rig, "step " + std::to_string(step));
         if (testing::Test::HasFatalFailure()) return;
         break;
     }
   }
   rig.present();
-  expect_terminal_shows_buffer(rig, "at the end");
+  if (resizes)
+    expect_terminal_shows_visible_part(rig, "at the end");
+  else
+    expect_terminal_shows_buffer(rig, "at the end");
 }
 
 TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
@@ -176,6 +236,48 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferThroughRandomChanges) {
 
 TEST(TerminalRenderer, KeepsTheTerminalEqualToTheBufferWhenTheTtyAddsCrToLf) {
   random_changes(true);
+}
+
+TEST(TerminalRenderer, KeepsTheVisiblePartRightWhileTheTerminalChangesSize) {
+  random_changes(false, true);
+}
+
+// Started at 10 x 3, the terminal grown to 14 x 6: the window keeps its three
+// rows at the terminal's top, and its scrolls move only those rows.
+TEST(TerminalRenderer, ScrollsOnlyTheWindowsRowsInATallerTerminal) {
+  Rig rig(10, 3);
+  rig.show_from_top_left(u"one\r\ntwo\r\n");
+  rig.resize_terminal(14, 6);
+  rig.present();
+  for (const char16_t* line : {u"three\r\n", u"four\r\n", u"five"}) {
+    rig.text(line);
+    rig.present();
+  }
+  EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"three", "four", "five", "", "", ""}));
+  EXPECT_EQ(rig.terminal.cursor(), (ScreenPos{2, 4}));
+  EXPECT_EQ(rig.terminal.scrollback(), (std::vector<std::string>{"one", "two"}));
+}
+
+// A 10 x 6 window in a terminal of 3 rows: the rows around the cursor, which
+// follow it down as the dialogue goes on and back up when it goes to the top.
+TEST(TerminalRenderer, ShowsTheRowsAroundTheCursorInAShorterTerminal) {
+  Rig rig(10, 6);
+  rig.show_from_top_left(u"r0\r\nr1\r\nr2\r\nr3");
+  rig.resize_terminal(10, 3);
+  rig.present();
+  EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  rig.text(u"\r\nr4\r\nr5\r\nr6");  // the last one scrolls the window
+  rig.present();
+  EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r4", "r5", "r6"}));
+  EXPECT_EQ(rig.terminal.cursor(), (ScreenPos{2, 2}));
+  rig.screen.set_cursor({1, 0});
+  rig.present();
+  EXPECT_EQ(rig.terminal.rows(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  EXPECT_EQ(rig.terminal.cursor(), (ScreenPos{0, 1}));
+  // Back at its own size, the terminal shows the whole window again.
+  rig.resize_terminal(10, 6);
+  rig.present();
+  expect_terminal_shows_buffer(rig, "grown back");
 }
 
 TEST(TerminalRenderer, WritesNothingWhenNothingChanged) {
@@ -204,7 +306,8 @@ TEST(TerminalRenderer, SendsColoursOnlyWhenTheyChange) {
   Rig rig(40, 5);
   rig.echo(u'a', 0x1E);
   rig.echo(u'b', 0x1E);
-  EXPECT_EQ(rig.present(), "\x1b[0;93;44mab");
+  // The first frame begins in the default colours.
+  EXPECT_EQ(rig.present(), std::string(kStartModes) + "\x1b[93;44mab");
   rig.echo(u'c', 0x1E);
   EXPECT_EQ(rig.present(), "c");
   rig.echo(u'd', 0x1F);  // only the foreground changes
@@ -254,7 +357,7 @@ TEST(TerminalRenderer, AClearedBufferIsOneEraseOfTheScreen) {
     rig.screen.fill_character(u' ', 30, {0, static_cast<std::int16_t>(y)});
   }
   rig.screen.set_cursor({0, 0});
-  EXPECT_EQ(rig.present(), "\x1b[0m\x1b[2J\x1b[H");
+  EXPECT_EQ(rig.present(), std::string(kStartModes) + "\x1b[2J");
   EXPECT_EQ(rig.terminal.rows(), std::vector<std::string>(10, ""));
 }
 

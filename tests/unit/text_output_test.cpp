@@ -118,9 +118,15 @@ TEST_F(TextOutput, WritingToAChannelThatIsNotOpenForOutputSetsTheIoResult) {
   console::WRITETEXT(console::INPUT, "x");
   EXPECT_EQ(console::INOUTRES, 105);
   console::INOUTRES = 0;
+  console::FLUSH(console::INPUT);
+  EXPECT_EQ(console::INOUTRES, 105);
+  console::INOUTRES = 0;
   console::TEXTREC closed;
   console::ASSIGNTEXT(closed);
   console::WRITESINT(0, closed, 1);
+  EXPECT_EQ(console::INOUTRES, 103);
+  console::INOUTRES = 0;
+  console::FLUSH(closed);
   EXPECT_EQ(console::INOUTRES, 103);
   // Nothing is written while an I/O result is pending, not even a line end.
   console::WRITELNEND(OUTPUT);

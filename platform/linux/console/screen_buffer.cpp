@@ -33,39 +33,34 @@ std::uint32_t ScreenBuffer::cells_from(Coord from, std::uint32_t count) const {
   return static_cast<std::uint32_t>(std::min<std::size_t>(count, cells_.size() - first));
 }
 
-std::uint32_t ScreenBuffer::fill_attribute(std::uint16_t attribute, std::uint32_t count,
-                                           Coord from) {
+template <typename Store>
+std::uint32_t ScreenBuffer::store_run(Coord from, std::uint32_t count, Store store) {
   const std::uint32_t n = cells_from(from, count);
   const std::size_t first = n ? index(from.x, from.y) : 0;
-  for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].attributes = attribute;
+  for (std::uint32_t k = 0; k < n; ++k) store(cells_[first + k], k);
   mark_damaged(first, n);
   return n;
 }
 
+std::uint32_t ScreenBuffer::fill_attribute(std::uint16_t attribute, std::uint32_t count,
+                                           Coord from) {
+  return store_run(from, count,
+                   [&](CharInfo& cell, std::uint32_t) { cell.attributes = attribute; });
+}
+
 std::uint32_t ScreenBuffer::fill_character(char16_t character, std::uint32_t count, Coord from) {
-  const std::uint32_t n = cells_from(from, count);
-  const std::size_t first = n ? index(from.x, from.y) : 0;
-  for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].character = character;
-  mark_damaged(first, n);
-  return n;
+  return store_run(from, count, [&](CharInfo& cell, std::uint32_t) { cell.character = character; });
 }
 
 std::uint32_t ScreenBuffer::write_characters(const char16_t* text, std::uint32_t count,
                                              Coord from) {
-  const std::uint32_t n = cells_from(from, count);
-  const std::size_t first = n ? index(from.x, from.y) : 0;
-  for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].character = text[k];
-  mark_damaged(first, n);
-  return n;
+  return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell.character = text[k]; });
 }
 
 std::uint32_t ScreenBuffer::write_attributes(const std::uint16_t* attributes, std::uint32_t count,
                                              Coord from) {
-  const std::uint32_t n = cells_from(from, count);
-  const std::size_t first = n ? index(from.x, from.y) : 0;
-  for (std::uint32_t k = 0; k < n; ++k) cells_[first + k].attributes = attributes[k];
-  mark_damaged(first, n);
-  return n;
+  return store_run(from, count,
+                   [&](CharInfo& cell, std::uint32_t k) { cell.attributes = attributes[k]; });
 }
 
 namespace {

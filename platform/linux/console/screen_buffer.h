@@ -77,6 +77,10 @@ class ScreenBuffer {
  private:
   std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * size_.x + x; }
   std::uint32_t cells_from(Coord from, std::uint32_t count) const;
+  // Stores into at most `count` cells from `from` on, row after row, calling
+  // `store(cell, k)` for the k-th, and marks them damaged. Returns how many.
+  template <typename Store>
+  std::uint32_t store_run(Coord from, std::uint32_t count, Store store);
   void scroll_whole_buffer_up();
   void mark_damaged(int x, int y, int count);
   void mark_damaged(std::size_t first, std::uint32_t count);

@@ -6,11 +6,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <ctime>
 #include <limits>
+#include <vector>
 
 #include "platform/linux/handoff/host_protocol.h"
+#include "platform/linux/handoff/listening_sockets.h"
+#include "platform/linux/handoff/peer_credentials.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/linux/handoff/timed_socket_io.h"
 
@@ -27,24 +31,41 @@ int descriptor_above_standard(int fd) {
   return moved;
 }
 
+// Waits a moment for a host to take the connections already waiting on it.
+void pause_briefly() {
+  timespec pause{0, 1000000};
+  ::nanosleep(&pause, nullptr);
+}
+
 // A connection to a host of this user, or -1. A host whose queue of waiting
-// connections is full gets no wait: it counts as one that does not answer.
-// Only a socket that lies in the directory itself is a host: connect() would
-// follow a symbolic link, and the handle a claim names must not lead anywhere
-// else.
-int connect_to_host(const RendezvousPath& path) {
+// connections is full is tried again until the deadline: many runs that end
+// at the same moment all reach it. `reached`: a host listens there, so the
+// time may have been spent. Only a socket that lies in the directory
+// itself is a host: connect() would follow a symbolic link, and the handle a
+// claim names must not lead anywhere else.
+int connect_to_host(const RendezvousPath& path, const Deadline& deadline, bool& reached) {
   struct stat st;
   if (::lstat(path.text, &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   fd = descriptor_above_standard(fd);
   if (fd < 0) return -1;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  static_assert(sizeof address.sun_path == kRendezvousPathSize);
-  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      !peer_is_own_user(fd)) {
+  const sockaddr_un address = socket_address(path);
+  while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EAGAIN) {
+      ::close(fd);
+      return -1;
+    }
+    // The host is there, busy: it takes the waiting connections soon.
+    reached = true;
+    if (deadline.remaining_ms() <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    pause_briefly();
+  }
+  reached = true;
+  if (!peer_is_own_user(fd)) {
     ::close(fd);
     return -1;
   }
@@ -63,9 +84,8 @@ bool exchange(const RendezvousPath& path, std::uint32_t message, std::uint32_t f
   for (int k = 0; k < part_count; ++k) payload_size += parts[k].size;
   if (payload_size > std::numeric_limits<std::uint32_t>::max()) return false;
 
-  const int fd = connect_to_host(path);
+  const int fd = connect_to_host(path, deadline, reached);
   if (fd < 0) return false;
-  reached = true;
   std::uint8_t header[kRequestHeaderSize];
   encode_request_header({message, first, second, static_cast<std::uint32_t>(payload_size)}, header);
   bool ok = send_all(fd, header, sizeof header, deadline);
@@ -84,31 +104,31 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
   if (recipients == nullptr || (*recipients & kBroadcastApplications) == 0) return -1;
   RendezvousPath directory;
   if (!rendezvous_directory(directory) || !rendezvous_directory_usable(directory.text)) return -1;
-  // Sockets that nobody listens on any more (a host that was killed leaves its
-  // own behind) refuse at once: only the hosts that take the connection count
-  // against the limit.
+  // Only the sockets the kernel lists as listening are tried, whatever
+  // killed hosts left behind: however many there are, a broadcast costs one
+  // look at the kernel's table. Where the kernel does not say, the directory
+  // is read once and every socket tried; a dead one refuses at once, and only
+  // the hosts that take the connection count against the limit. Either way
+  // connect_to_host() makes sure the entry itself is a socket.
+  std::vector<std::uint32_t> handles;
+  if (!listening_host_handles(directory.text, handles) &&
+      !list_host_sockets(directory.text, handles))
+    return -1;
   int asked = 0;
-  std::uint64_t from = 0;
-  for (;;) {
-    std::uint32_t handles[kMaxHosts];
-    const int count = list_host_sockets(directory.text, handles, kMaxHosts, from);
-    if (count < 0) return -1;
-    for (int k = 0; k < count; ++k) {
-      RendezvousPath path;
-      Answer answer;
-      bool reached = false;
-      if (!host_socket_path(directory.text, handles[k], path)) continue;
-      const bool answered =
-          exchange(path, message, first, second, nullptr, 0, kQueryAnswerLimitMs, answer, reached);
-      if (answered && answer.result == kQueryDeny) {
-        if (claim) *claim = HostClaim{answer.jex_id, answer.jex_handle};
-        return 0;
-      }
-      if (reached && ++asked == kMaxHosts) return 1;
+  for (const std::uint32_t handle : handles) {
+    RendezvousPath path;
+    Answer answer;
+    bool reached = false;
+    if (!host_socket_path(directory.text, handle, path)) continue;
+    const bool answered =
+        exchange(path, message, first, second, nullptr, 0, kQueryAnswerLimitMs, answer, reached);
+    if (answered && answer.result == kQueryDeny) {
+      if (claim) *claim = HostClaim{answer.jex_id, answer.jex_handle};
+      return 0;
     }
-    if (count < kMaxHosts) return 1;
-    from = static_cast<std::uint64_t>(handles[count - 1]) + 1;
+    if (reached && ++asked == kMaxHosts) return 1;
   }
+  return 1;
 }
 
 std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std::uint32_t first,
@@ -123,13 +143,6 @@ std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std
   if (!exchange(path, message, first, second, parts, part_count, kDeliveryLimitMs, answer, reached))
     return 0;
   return answer.result;
-}
-
-bool peer_is_own_user(int fd) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-         size == sizeof credentials && credentials.uid == ::geteuid();
 }
 
 }  // namespace platform

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host_messages.h"
+#include "platform/handoff_messages.h"
+#include "platform/little_endian.h"
 
 namespace platform {
 
@@ -22,6 +23,9 @@ inline constexpr std::size_t kAnswerSize = 16;
 // its cells for the screen. A host refuses anything larger.
 inline constexpr std::uint32_t kMaxPayloadSize = 64u << 20;
 
+// How long a connected sender has to deliver its whole request.
+inline constexpr int kRequestLimitMs = 2000;
+
 struct RequestHeader {
   std::uint32_t message = 0;
   std::uint32_t first = 0;   // the message's first parameter
@@ -34,11 +38,6 @@ struct Answer {
   std::uint32_t jex_id = 0;      // with a claim: the host's identifier
   std::uint32_t jex_handle = 0;  // with a claim: the host that takes the screen
 };
-
-void store_le16(std::uint8_t* p, std::uint16_t v);
-void store_le32(std::uint8_t* p, std::uint32_t v);
-std::uint16_t load_le16(const std::uint8_t* p);
-std::uint32_t load_le32(const std::uint8_t* p);
 
 void encode_request_header(const RequestHeader& header, std::uint8_t* out);
 // False when the bytes do not start with the request magic.

@@ -1,13 +1,16 @@
 #include "platform/linux/handoff/rendezvous.h"
 
 #include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace platform {
 namespace {
@@ -15,6 +18,10 @@ namespace {
 constexpr char kSocketPrefix[] = "host-";
 constexpr std::size_t kPrefixLength = sizeof kSocketPrefix - 1;
 constexpr std::size_t kHexDigits = 8;
+// The longest directory whose sockets, and the name a host binds before it
+// takes its own (one character more), still fit a socket address.
+constexpr std::size_t kMaxDirectoryLength =
+    kRendezvousPathSize - 1 - (1 + kPrefixLength + kHexDigits + 1);
 
 bool g_test_directory_set = false;
 RendezvousPath g_test_directory;
@@ -34,6 +41,11 @@ bool is_socket(const char* directory, const dirent* entry) {
   return ::lstat(path.text, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool is_directory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 bool rendezvous_directory(RendezvousPath& out) {
@@ -41,11 +53,16 @@ bool rendezvous_directory(RendezvousPath& out) {
     out = g_test_directory;
     return out.text[0] != '\0';
   }
+  // The login session's runtime directory is the user's own from the start;
+  // a directory under /tmp is whoever's creates it first.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && is_directory(runtime) &&
+      std::strlen(runtime) + sizeof "/sectorsum" - 1 <= kMaxDirectoryLength)
+    return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/sectorsum", runtime));
   const unsigned uid = ::geteuid();
   char run_user[64];
   std::snprintf(run_user, sizeof run_user, "/run/user/%u", uid);
-  struct stat st;
-  if (::stat(run_user, &st) == 0 && S_ISDIR(st.st_mode))
+  if (is_directory(run_user))
     return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/sectorsum", run_user));
   return formatted(out, std::snprintf(out.text, sizeof out.text, "/tmp/sectorsum-%u", uid));
 }
@@ -98,26 +115,37 @@ bool parse_host_socket_name(const char* name, std::uint32_t& handle) {
   return true;
 }
 
-int list_host_sockets(const char* directory, std::uint32_t* handles, int max, std::uint64_t from) {
+bool list_host_sockets(const char* directory, std::vector<std::uint32_t>& handles) {
+  handles.clear();
   DIR* dir = ::opendir(directory);
-  if (!dir) return -1;
-  // The directory keeps its entries in an order of its own: every entry is
-  // looked at, and the smallest handles are kept in order.
-  int count = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::uint32_t handle;
-    if (!parse_host_socket_name(entry->d_name, handle) || handle < from) continue;
-    if (count == max && (max == 0 || handle > handles[max - 1])) continue;
-    if (!is_socket(directory, entry)) continue;
-    // Full: the largest kept one makes room.
-    const int kept = count < max ? count + 1 : max;
-    std::uint32_t* place = std::upper_bound(handles, handles + count, handle);
-    std::copy_backward(place, handles + kept - 1, handles + kept);
-    *place = handle;
-    count = kept;
+  if (!dir) return false;
+  bool listed = true;
+  try {
+    while (const dirent* entry = ::readdir(dir)) {
+      std::uint32_t handle;
+      if (parse_host_socket_name(entry->d_name, handle) && is_socket(directory, entry))
+        handles.push_back(handle);
+    }
+    // The directory keeps its entries in an order of its own.
+    std::sort(handles.begin(), handles.end());
+  } catch (const std::bad_alloc&) {
+    listed = false;
   }
   ::closedir(dir);
-  return count;
+  return listed;
+}
+
+bool starting_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out) {
+  return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/.%s%08x", directory,
+                                      kSocketPrefix, static_cast<unsigned>(handle)));
+}
+
+sockaddr_un socket_address(const RendezvousPath& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  static_assert(sizeof address.sun_path == kRendezvousPathSize);
+  std::memcpy(address.sun_path, path.text, sizeof address.sun_path);
+  return address;
 }
 
 }  // namespace platform

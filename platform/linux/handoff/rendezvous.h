@@ -1,12 +1,17 @@
-// The per-user directory where hosts listen: /run/user/<uid>/sectorsum when
-// /run/user/<uid> exists, /tmp/sectorsum-<uid> otherwise. Only a real
-// directory of the user, closed to group and others, is used: anyone who can
-// put a socket there could take the user's screens. Each host listens on a
+// The per-user directory where hosts listen: $XDG_RUNTIME_DIR/sectorsum where
+// the login session names its runtime directory (an absolute path of a
+// directory), else /run/user/<uid>/sectorsum when /run/user/<uid> exists,
+// /tmp/sectorsum-<uid> otherwise. Only a real directory of the user, closed to
+// group and others, is used: anyone who can put a socket there could take the
+// user's screens. Each host listens on a
 // socket named for its handle, host-<8 lower-case hex digits>.
 #pragma once
 
+#include <sys/un.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -18,7 +23,8 @@ struct RendezvousPath {
 };
 
 // The directory for the effective user, or the one a test put in place.
-// False when the path does not fit.
+// False when the path does not fit. A runtime directory too long for its
+// sockets' addresses is passed over.
 bool rendezvous_directory(RendezvousPath& out);
 
 // Tests use a private directory instead of the user's; nullptr goes back to
@@ -39,10 +45,16 @@ bool parse_host_socket_name(const char* name, std::uint32_t& handle);
 
 // How many hosts a broadcast asks at most: the ones that take the connection.
 inline constexpr int kMaxHosts = 64;
-// The first `max` handles from `from` on of the host sockets in the directory,
-// in ascending order (the order of their names); -1 when the directory cannot
-// be read. A caller goes on from the last handle + 1 for the next few.
-int list_host_sockets(const char* directory, std::uint32_t* handles, int max,
-                      std::uint64_t from = 0);
+// The handles of all host sockets in the directory, in ascending order (the
+// order of their names); false when the directory cannot be read or the list
+// cannot be held. Never throws.
+bool list_host_sockets(const char* directory, std::vector<std::uint32_t>& handles);
+
+// The name a host binds its socket to before it takes its own name: no
+// broadcast and no other host's clean-up sees a socket that does not listen
+// yet.
+bool starting_socket_path(const char* directory, std::uint32_t handle, RendezvousPath& out);
+
+sockaddr_un socket_address(const RendezvousPath& path);
 
 }  // namespace platform

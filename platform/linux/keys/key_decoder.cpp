@@ -5,27 +5,6 @@
 #include "platform/utf8_step.h"
 
 namespace platform {
-namespace {
-
-constexpr char kEsc = '\x1b';
-
-bool is_control_sequence_byte(unsigned char b) {
-  return b >= 0x20 && b <= 0x3F;
-}
-bool is_final_byte(unsigned char b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-
-void append_plain_key(unsigned char b, std::uint32_t modifiers, std::vector<KeyEvent>& out) {
-  if (b < 0x20 || b == 0x7F) {
-    const TypedKey typed = key_for_control_byte(b);
-    out.push_back(key_event(typed.key, typed.modifiers | modifiers));
-  } else {
-    append_character_keys(b, modifiers, out);
-  }
-}
-
-}  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, TimePoint now, std::vector<KeyEvent>& out) {
   if (const auto d = deadline(); d && *d < now) advance(now, out);
@@ -95,14 +74,10 @@ std::size_t KeyDecoder::decode(std::vector<KeyEvent>& out) {
       }
       for (const KeyEvent& k : m.keys) out.push_back(k);
       taken += m.length;
-    } else if (b < 0x80) {
-      append_plain_key(b, 0, out);
-      ++taken;
     } else {
-      const Utf8Step step = decode_utf8(rest);
-      if (step.kind == Utf8Kind::kPartial) break;
-      append_character_keys(step.code_point, 0, out);
-      taken += step.length;
+      const std::size_t length = append_plain_key(rest, 0, out);
+      if (length == 0) break;
+      taken += length;
     }
   }
   return taken;
@@ -111,7 +86,7 @@ std::size_t KeyDecoder::decode(std::vector<KeyEvent>& out) {
 std::size_t KeyDecoder::skip_discarded(std::string_view rest, bool& waiting) {
   const auto b = static_cast<unsigned char>(rest[0]);
   if (discard_ == Discard::kControlSequence) {
-    if (is_control_sequence_byte(b)) return 1;
+    if (is_parameter_byte(b) || is_intermediate_byte(b)) return 1;
     discard_ = Discard::kNone;
     return is_final_byte(b) ? 1 : 0;
   }
@@ -141,7 +116,7 @@ void KeyDecoder::settle_incomplete(std::vector<KeyEvent>& out) {
   } else if (p.size() == 2) {
     // ESC and one more byte that could have begun a sequence (ESC [, ESC O,
     // ESC ESC, ...): Alt with that key.
-    append_plain_key(static_cast<unsigned char>(p[1]), kLeftAltPressed, out);
+    append_plain_key(p.substr(1), kLeftAltPressed, out);
   }
   // Anything longer is a sequence cut short: dropped whole.
   pending_.clear();

@@ -8,7 +8,6 @@
 namespace platform {
 namespace {
 
-constexpr char kEsc = '\x1b';
 constexpr std::uint32_t kShift = kShiftPressed;
 constexpr std::uint32_t kCtrl = kLeftCtrlPressed;
 constexpr std::uint32_t kAlt = kLeftAltPressed;
@@ -148,7 +147,7 @@ const std::vector<KittyEntry>& kitty_table() {
       {57423, keypad_navigation_key(7)},
       {57424, keypad_navigation_key(1)},
       {57425, keypad_navigation_key(0)},
-      {57426, PcKey{0x2E, 0x53, 0, false}},  // keypad Del
+      {57426, kKeypadDelete},
       {57427, kKeypadBegin},
       {57358, kCapsLock},
       {57359, kScrollLock},
@@ -327,16 +326,6 @@ SequenceMatch interpret_csi(std::size_t length, char private_marker, std::string
                    p.get(1, 1));
 }
 
-bool is_parameter_byte(unsigned char b) {
-  return b >= 0x30 && b <= 0x3F;
-}
-bool is_intermediate_byte(unsigned char b) {
-  return b >= 0x20 && b <= 0x2F;
-}
-bool is_final_byte(unsigned char b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-
 SequenceMatch match_csi(std::string_view s) {
   std::size_t i = 2;
   if (i == s.size()) return partial();
@@ -420,6 +409,20 @@ void append_character_keys(char32_t c, std::uint32_t modifiers, std::vector<KeyE
   });
 }
 
+std::size_t append_plain_key(std::string_view bytes, std::uint32_t modifiers,
+                             std::vector<KeyEvent>& out) {
+  const auto b = static_cast<unsigned char>(bytes[0]);
+  if (b < 0x20 || b == 0x7F) {
+    const TypedKey typed = key_for_control_byte(b);
+    out.push_back(key_event(typed.key, typed.modifiers | modifiers));
+    return 1;
+  }
+  const Utf8Step step = decode_utf8(bytes);
+  if (step.kind == Utf8Kind::kPartial) return 0;
+  append_character_keys(step.code_point, modifiers, out);
+  return step.length;
+}
+
 SequenceMatch match_escape_sequence(std::string_view s) {
   if (s.size() < 2) return partial();
   const auto b = static_cast<unsigned char>(s[1]);
@@ -449,15 +452,9 @@ SequenceMatch match_escape_sequence(std::string_view s) {
   }
   // Alt with a plain key.
   std::vector<KeyEvent> keys;
-  if (b < 0x20 || b == 0x7F) {
-    const TypedKey typed = key_for_control_byte(b);
-    keys.push_back(key_event(typed.key, typed.modifiers | kAlt));
-    return found(2, std::move(keys));
-  }
-  const Utf8Step step = decode_utf8(s.substr(1));
-  if (step.kind == Utf8Kind::kPartial) return partial();
-  append_character_keys(step.code_point, kAlt, keys);
-  return found(1 + step.length, std::move(keys));
+  const std::size_t length = append_plain_key(s.substr(1), kAlt, keys);
+  if (length == 0) return partial();
+  return found(1 + length, std::move(keys));
 }
 
 }  // namespace platform

@@ -16,6 +16,21 @@
 
 namespace platform {
 
+// The byte that begins every sequence.
+inline constexpr char kEsc = '\x1b';
+
+// The bytes of a control sequence by their place: parameters, then
+// intermediates, then the final byte that ends it.
+constexpr bool is_parameter_byte(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+constexpr bool is_intermediate_byte(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+constexpr bool is_final_byte(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
 enum class SequenceMatchKind {
   kFound,     // `length` bytes are one key; its events are in `keys`
   kNotFound,  // `length` bytes are a sequence of no key we know, or a broken
@@ -40,5 +55,12 @@ KeyEvent key_event(const PcKey& key, std::uint32_t modifiers, bool key_down = tr
 // The events of an ordinary character (not a control code) typed at the
 // terminal: one per UTF-16 unit.
 void append_character_keys(char32_t c, std::uint32_t modifiers, std::vector<KeyEvent>& out);
+
+// The events of the key at the start of `bytes` that is not a sequence, typed
+// with `modifiers` held: a control byte as the key that types it, or one UTF-8
+// character. Returns the bytes it took; 0 while the character has not fully
+// arrived.
+std::size_t append_plain_key(std::string_view bytes, std::uint32_t modifiers,
+                             std::vector<KeyEvent>& out);
 
 }  // namespace platform

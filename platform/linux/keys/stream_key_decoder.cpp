@@ -19,15 +19,10 @@ void StreamKeyDecoder::feed(std::string_view bytes, std::vector<KeyEvent>& out) 
     } else if (b == '\r' || b == '\n') {
       out.push_back(key_event(pc_key::kEnter, 0));
       ++taken;
-    } else if (b < 0x20 || b == 0x7F) {
-      const TypedKey typed = key_for_control_byte(b);
-      out.push_back(key_event(typed.key, typed.modifiers));
-      ++taken;
     } else {
-      const Utf8Step step = decode_utf8(rest);
-      if (step.kind == Utf8Kind::kPartial) break;
-      append_character_keys(step.code_point, 0, out);
-      taken += step.length;
+      const std::size_t length = append_plain_key(rest, 0, out);
+      if (length == 0) break;
+      taken += length;
     }
   }
   pending_.erase(0, taken);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/linux/process/write_all.h"
+
 namespace platform {
 namespace {
 
@@ -24,22 +26,10 @@ bool is_character_device(Handle h) {
 }
 
 bool write_file(Handle h, const void* data, std::uint32_t count, std::uint32_t* written) {
-  const char* p = static_cast<const char*>(data);
-  std::uint32_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(static_cast<int>(h), p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (written) *written = done;
-      return false;
-    }
-    // A write that takes nothing would take nothing again: the rest stays
-    // unwritten, which the caller sees as a short write.
-    if (n == 0) break;
-    done += static_cast<std::uint32_t>(n);
-  }
-  if (written) *written = done;
-  return true;
+  std::size_t done = 0;
+  const bool ok = write_all(static_cast<int>(h), data, count, &done);
+  if (written) *written = static_cast<std::uint32_t>(done);
+  return ok;
 }
 
 bool read_handle(Handle h, void* buffer, std::uint32_t count, std::uint32_t& done) {

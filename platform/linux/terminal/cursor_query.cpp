@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 
+#include "platform/linux/process/write_all.h"
+
 namespace platform {
 namespace {
 
@@ -39,15 +41,6 @@ CursorReportScan::Result match_at(std::string_view bytes, std::size_t at, std::s
   return CursorReportScan::kFound;
 }
 
-void write_fully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
 }  // namespace
 
 CursorReportScan find_cursor_report(std::string_view bytes) {
@@ -74,15 +67,16 @@ CursorReportScan find_cursor_report(std::string_view bytes) {
 CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before, int timeout_ms) {
   std::string request(before);
   request += kCursorPositionQuery;
-  write_fully(out_fd, request);
+  write_all(out_fd, request.data(), request.size());
 
   CursorAnswer answer;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    const CursorReportScan scan = find_cursor_report(answer.other_bytes);
+    const CursorReportScan scan = find_cursor_report(answer.before);
     if (scan.result == CursorReportScan::kFound) {
       answer.position = scan.position;
-      answer.other_bytes.erase(scan.begin, scan.end - scan.begin);
+      answer.after = answer.before.substr(scan.end);
+      answer.before.resize(scan.begin);
       return answer;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -96,7 +90,7 @@ CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before,
     const ssize_t n = ::read(in_fd, bytes, sizeof bytes);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return answer;
-    answer.other_bytes.append(bytes, static_cast<std::size_t>(n));
+    answer.before.append(bytes, static_cast<std::size_t>(n));
   }
 }
 

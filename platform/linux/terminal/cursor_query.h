@@ -29,7 +29,10 @@ CursorReportScan find_cursor_report(std::string_view bytes);
 
 struct CursorAnswer {
   std::optional<Coord> position;  // 0-based; empty when no answer came in time
-  std::string other_bytes;        // everything else that arrived, in order
+  // Everything else that arrived, in order: before the answer (all of it when
+  // none came), and after it.
+  std::string before;
+  std::string after;
 };
 
 // Writes `before` and the query to `out_fd` in one write and reads `in_fd`

@@ -23,15 +23,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "platform/console_api.h"
 #include "platform/linux/console/console.h"
 #include "platform/linux/console/console_attachment.h"
+#include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/cursor_query.h"
+#include "platform/linux/terminal/keyboard_protocol.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_renderer.h"
+#include "platform/linux/terminal/terminal_signals.h"
 #include "platform/linux/terminal/tty_mode.h"
 #include "platform/process_console.h"
 
@@ -53,35 +56,97 @@ bool same_terminal(int a, int b) {
          sa.st_rdev == sb.st_rdev;
 }
 
-Coord terminal_size(int fd) {
+std::optional<Coord> asked_terminal_size(int fd) {
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return kFallbackSize;
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
   return Coord{static_cast<std::int16_t>(std::min<int>(ws.ws_col, kMaxSide)),
                static_cast<std::int16_t>(std::min<int>(ws.ws_row, kMaxSide))};
+}
+
+Coord terminal_size(int fd) {
+  return asked_terminal_size(fd).value_or(kFallbackSize);
 }
 
 bool inside(Coord c, Coord size) {
   return c.x >= 0 && c.y >= 0 && c.x < size.x && c.y < size.y;
 }
 
-// One frame, one write; a short write (a signal, a full pty) goes on with the
-// rest.
 void write_to_terminal(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;
-    }
-  }
+  const TerminalWriteGuard whole;
+  write_all(fd, bytes.data(), bytes.size());
 }
 
-std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read) {
-  if (isatty(STDIN_FILENO)) return make_terminal_input(STDIN_FILENO, std::move(already_read));
+// What undoes the modes the renderer sets (colours, auto-wrap, a scroll
+// region; the cursor stays where it is) and, when pushed, the keyboard
+// protocol.
+std::string leave_sequence(bool protocol_pushed) {
+  // ESC 7 and ESC 8, written with octal escapes: a hex escape would take the
+  // digit along.
+  constexpr std::string_view kSaveCursor = "\0337";
+  constexpr std::string_view kRestoreCursor = "\0338";
+  std::string leave = "\x1b[0m\x1b[?7h";
+  // Setting the scroll region sends the cursor home.
+  leave += kSaveCursor;
+  leave += "\x1b[r";
+  leave += kRestoreCursor;
+  if (protocol_pushed) leave += keyboard_protocol_leave();
+  return leave;
+}
+
+// The window is drawn by the renderer; what the terminal went through since
+// the last present (a new size, a stop and a return to the foreground) is
+// taken here first, on the program's own thread.
+class FollowedTerminal : public ScreenRenderer {
+ public:
+  FollowedTerminal(int tty, Coord size, std::optional<Coord> cursor, bool line_feed_returns)
+      : tty_(tty), renderer_(size, cursor, line_feed_returns, [tty](std::string_view frame) {
+          write_to_terminal(tty, frame);
+        }) {}
+
+  void present(ScreenBuffer& screen) override {
+    const TerminalChanges changes = take_terminal_changes();
+    if (changes.resized || changes.continued) {
+      const Coord now = asked_terminal_size(tty_).value_or(renderer_.terminal_size());
+      if (changes.continued || !(now == renderer_.terminal_size())) renderer_.redraw_in(now);
+    }
+    renderer_.present(screen);
+  }
+
+ private:
+  int tty_;
+  TerminalRenderer renderer_;
+};
+
+// Raw mode on the terminal the keys come from, and the keys it had already
+// queued under the mode it had: those were translated by that mode.
+struct KeysBeforeRawMode {
+  unsigned found_input_flags = 0;
+  std::size_t queued = 0;
+};
+
+KeysBeforeRawMode take_raw_mode(int fd) {
+  KeysBeforeRawMode keys;
+  keys.found_input_flags = input_flags(fd);
+  enter_raw_mode(fd);
+  keys.queued = bytes_waiting(fd);
+  return keys;
+}
+
+// The queued bytes themselves, when nothing else reads them first.
+std::string read_queued(int fd, std::size_t count) {
+  std::string bytes(count, '\0');
+  pollfd p{fd, POLLIN, 0};
+  if (count == 0 || poll(&p, 1, 0) <= 0) return {};
+  const ssize_t n = ::read(fd, bytes.data(), count);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
+// `wake_fd`: -1, or the descriptor that ends a wait for keys when a redraw is
+// due; only a console that draws takes the changes that make it readable.
+std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read, int wake_fd) {
+  if (isatty(STDIN_FILENO))
+    return make_terminal_input(STDIN_FILENO, std::move(already_read), wake_fd);
   return make_stream_input(STDIN_FILENO);
 }
 
@@ -96,20 +161,35 @@ void open_terminal_console() {
   const bool keys_from_console = same_terminal(STDIN_FILENO, tty);
   const Coord size = terminal_size(tty);
 
-  // Raw before the query: the answer must neither wait for Enter nor be echoed.
-  enter_raw_mode(tty);
-  if (!keys_from_console) enter_raw_mode(STDIN_FILENO);
-  std::string leave = "\x1b[0m\x1b[?7h";
-  leave += keyboard_protocol_leave();
-  set_leave_sequence(tty, leave);
-  restore_tty_modes_on_exit();
+  // Raw before the queries: the answers must neither wait for Enter nor be
+  // echoed.
+  KeysBeforeRawMode early;
+  if (keys_from_console) {
+    early = take_raw_mode(tty);
+  } else {
+    enter_raw_mode(tty);
+    if (isatty(STDIN_FILENO)) early = take_raw_mode(STDIN_FILENO);
+  }
+  set_terminal_sequences(tty, "", leave_sequence(false));
+  follow_terminal_signals();
 
+  // The keyboard protocol is asked for before the cursor: a terminal that
+  // knows it answers first. It is pushed only where it was answered, and only
+  // on the terminal the keys come from.
   CursorAnswer answer;
-  if (keys_from_console)
-    answer =
-        ask_cursor_position(STDIN_FILENO, tty, keyboard_protocol_enter(), kCursorAnswerTimeoutMs);
-  else
-    write_to_terminal(tty, keyboard_protocol_enter());
+  if (keys_from_console) {
+    answer = ask_cursor_position(STDIN_FILENO, tty, kKeyboardProtocolQuery, kCursorAnswerTimeoutMs);
+    if (take_keyboard_protocol_answer(answer.before)) {
+      // The pop is due from the moment the push may have reached the terminal.
+      set_terminal_sequences(tty, keyboard_protocol_enter(), leave_sequence(true));
+      write_to_terminal(tty, keyboard_protocol_enter());
+    }
+  } else {
+    answer.before = read_queued(STDIN_FILENO, early.queued);
+  }
+  std::string typed = std::move(answer.before);
+  undo_input_translation(typed, early.queued, early.found_input_flags);
+  typed += answer.after;
 
   termios mode{};
   const bool line_feed_returns =
@@ -121,24 +201,26 @@ void open_terminal_console() {
   const Coord cursor = known_cursor.value_or(Coord{0, static_cast<std::int16_t>(size.y - 1)});
 
   auto* console = new Console(size, cursor, kStartAttributes);
-  console->set_renderer(std::make_unique<TerminalRenderer>(
-      size, known_cursor, line_feed_returns,
-      [tty](std::string_view frame) { write_to_terminal(tty, frame); }));
-  console->set_input(keys_from_standard_input(std::move(answer.other_bytes)));
+  console->set_renderer(
+      std::make_unique<FollowedTerminal>(tty, size, known_cursor, line_feed_returns));
+  console->set_input(keys_from_standard_input(std::move(typed), terminal_changes_fd()));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
 
 void open_console_without_window() {
   const bool keys_from_terminal = isatty(STDIN_FILENO);
+  std::string typed;
   if (keys_from_terminal) {
-    enter_raw_mode(STDIN_FILENO);
-    restore_tty_modes_on_exit();
+    const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
+    follow_terminal_signals();
+    typed = read_queued(STDIN_FILENO, early.queued);
+    undo_input_translation(typed, early.queued, early.found_input_flags);
   }
   const Coord size = keys_from_terminal      ? terminal_size(STDIN_FILENO)
                      : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
                                              : kFallbackSize;
   auto* console = new Console(size, Coord{0, 0}, kStartAttributes);
-  console->set_input(keys_from_standard_input({}));
+  console->set_input(keys_from_standard_input(std::move(typed), -1));
   attach_console(console, {true, false, false});
 }
 

@@ -39,8 +39,9 @@ ReadResult read_available(int fd, std::string& into) {
 }
 
 // Sleeps until `fd` has something to read (or has hung up), until `deadline`
-// if there is one, or until a signal arrives. False when `fd` is unusable.
-bool wait_readable(int fd, std::optional<Clock::time_point> deadline) {
+// if there is one, until `wake_fd` (when not -1) is readable, or until a
+// signal arrives. False when `fd` is unusable.
+bool wait_readable(int fd, std::optional<Clock::time_point> deadline, int wake_fd = -1) {
   int timeout_ms = -1;
   if (deadline) {
     const auto now = Clock::now();
@@ -49,10 +50,10 @@ bool wait_readable(int fd, std::optional<Clock::time_point> deadline) {
     timeout_ms =
         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
   }
-  pollfd p{fd, POLLIN, 0};
-  const int r = poll(&p, 1, timeout_ms);
+  pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const int r = poll(p, wake_fd < 0 ? 1 : 2, timeout_ms);
   if (r < 0) return errno == EINTR || errno == EAGAIN;
-  return !(p.revents & POLLNVAL);
+  return !(p[0].revents & POLLNVAL);
 }
 
 void deliver(std::vector<KeyEvent>& keys, std::deque<InputEvent>& queue) {
@@ -75,7 +76,7 @@ int signal_of(const KeyEvent& k) {
 
 class TerminalInput : public InputSource {
  public:
-  TerminalInput(int fd, std::string already_read) : fd_(fd) {
+  TerminalInput(int fd, std::string already_read, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
     decoder_.feed(already_read, Clock::now(), keys_);
   }
 
@@ -106,12 +107,13 @@ class TerminalInput : public InputSource {
   bool wait() override {
     if (!keys_.empty()) return true;
     if (ended_) return false;
-    if (!wait_readable(fd_, decoder_.deadline())) ended_ = true;
+    if (!wait_readable(fd_, decoder_.deadline(), wake_fd_)) ended_ = true;
     return true;
   }
 
  private:
   int fd_;
+  int wake_fd_;
   KeyDecoder decoder_;
   std::vector<KeyEvent> keys_;
   bool ended_ = false;
@@ -148,29 +150,12 @@ class StreamInput : public InputSource {
 
 }  // namespace
 
-std::unique_ptr<InputSource> make_terminal_input(int fd, std::string already_read) {
-  return std::make_unique<TerminalInput>(fd, std::move(already_read));
+std::unique_ptr<InputSource> make_terminal_input(int fd, std::string already_read, int wake_fd) {
+  return std::make_unique<TerminalInput>(fd, std::move(already_read), wake_fd);
 }
 
 std::unique_ptr<InputSource> make_stream_input(int fd) {
   return std::make_unique<StreamInput>(fd);
-}
-
-// The kitty keyboard protocol, pushed onto the terminal's stack of keyboard
-// modes with the flags 1 (disambiguate: Esc and Alt+key come as sequences),
-// 2 (key releases, which the Alt+keypad character codes need), 4 (alternate
-// keys: the key's place on a US keyboard gives the scan code whatever the
-// layout), 8 (every key as a sequence, the modifier keys among them) and 16
-// (the text a key types). A terminal that does not know the protocol ignores
-// both sequences: they are private CSI sequences (">" and "<") it has no use
-// for. Support is not asked for first: the decoder reads both the kitty and
-// the older forms at all times, so nothing waits for an answer at start-up.
-std::string_view keyboard_protocol_enter() {
-  return "\x1b[>31u";
-}
-
-std::string_view keyboard_protocol_leave() {
-  return "\x1b[<u";
 }
 
 }  // namespace platform

@@ -12,16 +12,14 @@ namespace platform {
 
 // Keys from a terminal in raw mode on `fd`. `already_read` holds bytes that
 // arrived before the source existed (typed while start-up waited for the
-// terminal's answers); they are decoded first.
-std::unique_ptr<InputSource> make_terminal_input(int fd, std::string already_read);
+// terminal's answers); they are decoded first. A wait also ends when
+// `wake_fd` (when not -1) becomes readable: something other than a key wants
+// the program's thread.
+std::unique_ptr<InputSource> make_terminal_input(int fd, std::string already_read,
+                                                 int wake_fd = -1);
 
 // Keys from a pipe or a file on `fd`: each byte (UTF-8 decoded) is a typed
 // key, LF, CR and CR LF are Enter. At the end of the data wait() is false.
 std::unique_ptr<InputSource> make_stream_input(int fd);
-
-// What the terminal backend sends at start-up and at the end to switch the
-// terminal's keyboard reporting to the form the decoder reads best, and back.
-std::string_view keyboard_protocol_enter();
-std::string_view keyboard_protocol_leave();
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/linux/terminal/cell_glyph.h"
+#include "platform/cell_glyph.h"
 
 namespace platform {
 namespace {
@@ -68,8 +68,11 @@ TerminalRenderer::TerminalRenderer(Coord size, std::optional<Coord> cursor, bool
                                    Sink sink)
     : cols_(std::max<int>(size.x, 1)),
       rows_(std::max<int>(size.y, 1)),
+      terminal_cols_(cols_),
+      terminal_rows_(rows_),
       line_feed_returns_(line_feed_returns),
       shadow_(static_cast<std::size_t>(cols_) * rows_),
+      recheck_(static_cast<std::size_t>(rows_)),
       sink_(std::move(sink)) {
   if (cursor) {
     cursor_known_ = true;
@@ -78,52 +81,124 @@ TerminalRenderer::TerminalRenderer(Coord size, std::optional<Coord> cursor, bool
   }
 }
 
-bool TerminalRenderer::shows(int x, int y, const CharInfo& cell) {
-  const ShadowCell& s = shadow(x, y);
+void TerminalRenderer::redraw_in(Coord terminal_size) {
+  terminal_cols_ = std::max<int>(terminal_size.x, 1);
+  terminal_rows_ = std::max<int>(terminal_size.y, 1);
+  redraw_due_ = true;
+}
+
+Coord TerminalRenderer::terminal_size() const {
+  return Coord{static_cast<std::int16_t>(terminal_cols_),
+               static_cast<std::int16_t>(terminal_rows_)};
+}
+
+bool TerminalRenderer::shows(int x, int ty, const CharInfo& cell) {
+  const ShadowCell& s = shadow(x, ty);
   return s.known && s.cell == cell;
 }
 
 void TerminalRenderer::present(ScreenBuffer& screen) {
   frame_.clear();
-  replay_scrolls(screen.take_pending_scrolls());
-  if (erase_screen_pays(screen)) erase_screen();
-  const int rows = std::min<int>(rows_, screen.size().y);
-  for (int y = 0; y < rows; ++y) draw_row(screen, y);
-  screen.clear_damage();
+  const int scrolls = screen.take_pending_scrolls();
   const Coord cursor = screen.cursor();
-  move_to(std::min<int>(cursor.x, cols_ - 1), std::min<int>(cursor.y, rows_ - 1));
+  if (redraw_due_) {
+    start_afresh(cursor.y);
+  } else {
+    if (modes_due_) set_modes();
+    follow(scrolls, cursor.y);
+  }
+  if (erase_screen_pays(screen)) erase_screen();
+  for (int ty = 0; ty < visible_rows(); ++ty) draw_row(screen, ty);
+  std::fill(recheck_.begin(), recheck_.end(), false);
+  screen.clear_damage();
+  move_to(std::min<int>(cursor.x, visible_cols() - 1),
+          std::clamp<int>(cursor.y - top_, 0, visible_rows() - 1));
   if (!frame_.empty()) sink_(frame_);
 }
 
-// Line feeds at the bottom row move the terminal's rows as the buffer's rows
-// moved, the top ones into the scrollback. The uncovered rows are blank in the
-// colours in force, so those are the defaults first. Beyond a screenful the
-// rows in between were never shown, and more line feeds would only push
+// The scroll region and the origin mode both send the cursor home.
+void TerminalRenderer::set_modes() {
+  frame_ += "\x1b[4l\x1b[?6l\x1b[r\x1b[?7h\x1b[0m";
+  modes_due_ = false;
+  pen_ = kDefaultAttributes;
+  cursor_known_ = true;
+  cursor_x_ = 0;
+  cursor_y_ = 0;
+}
+
+// The terminal is erased whole: what the terminal made of the old picture
+// (rows reflowed, pulled back from its scrollback or pushed into it) and what
+// others wrote meanwhile is gone, and every visible cell is the buffer's.
+void TerminalRenderer::start_afresh(int cursor_row) {
+  redraw_due_ = false;
+  set_modes();
+  if (rows_ < terminal_rows_) {
+    frame_ += "\x1b[1;";
+    append_number(frame_, rows_);
+    frame_ += 'r';
+  }
+  frame_ += "\x1b[2J";
+  std::fill(shadow_.begin(), shadow_.end(), ShadowCell{true, CharInfo{u' ', kDefaultAttributes}});
+  top_ = top_for_cursor(cursor_row);
+  std::fill(recheck_.begin(), recheck_.end(), true);
+}
+
+// The window row shown at the terminal's top: 0 while the whole window fits;
+// otherwise the current one, moved only as far as needed to show the cursor.
+int TerminalRenderer::top_for_cursor(int cursor_row) const {
+  const int shown = visible_rows();
+  if (shown >= rows_) return 0;
+  const int top = std::clamp(top_, cursor_row - shown + 1, cursor_row);
+  return std::clamp(top, 0, rows_ - shown);
+}
+
+// Terminal row ty showed window row top_ + ty before the buffer scrolled
+// `scrolls` rows up; it is to show row top + ty of the scrolled buffer, which
+// is the row that terminal row ty + (top - top_ + scrolls) showed.
+void TerminalRenderer::follow(int scrolls, int cursor_row) {
+  const int top = top_for_cursor(cursor_row);
+  const int shift = top - top_ + scrolls;
+  top_ = top;
+  if (shift > 0) {
+    replay_scrolls(shift);
+  } else if (shift < 0) {
+    std::fill(recheck_.begin(), recheck_.end(), true);
+  }
+}
+
+// Line feeds at the bottom row of the visible window move the terminal's rows
+// as the buffer's rows moved, the top ones into the scrollback. The uncovered
+// rows are blank in the colours in force, so those are the defaults first,
+// and they are compared whole with the buffer: in a terminal smaller than the
+// window they show rows that were below the visible part. Beyond a screenful
+// the rows in between were never shown, and more line feeds would only push
 // blank rows into the scrollback.
 void TerminalRenderer::replay_scrolls(int count) {
-  if (count <= 0) return;
-  const int n = std::min(count, rows_);
+  const int shown = visible_rows();
+  const int n = std::min(count, shown);
   set_pen(kDefaultAttributes);
-  move_to(0, rows_ - 1);
+  move_to(0, shown - 1);
   frame_.append(static_cast<std::size_t>(n), '\n');
-  std::move(shadow_.begin() + static_cast<std::ptrdiff_t>(n) * cols_, shadow_.end(),
-            shadow_.begin());
-  std::fill(shadow_.end() - static_cast<std::ptrdiff_t>(n) * cols_, shadow_.end(),
-            ShadowCell{true, CharInfo{u' ', kDefaultAttributes}});
+  const auto row = [this](int ty) {
+    return shadow_.begin() + static_cast<std::ptrdiff_t>(ty) * cols_;
+  };
+  std::move(row(n), row(shown), row(0));
+  std::fill(row(shown - n), row(shown), ShadowCell{true, CharInfo{u' ', kDefaultAttributes}});
+  std::fill(recheck_.begin() + shown - n, recheck_.begin() + shown, true);
 }
 
 // Pays when the whole screen is to be blank (a cleared window) and more than
 // a row of it still has to be blanked. Cells never stored into keep what the
 // terminal showed before, so they must be known blank already.
 bool TerminalRenderer::erase_screen_pays(const ScreenBuffer& screen) {
-  if (screen.size().x != cols_ || screen.size().y != rows_) return false;
+  if (screen.size().x != cols_ || screen.size().y != rows_ || !whole_window_visible()) return false;
   int due = 0;
   for (int y = 0; y < rows_; ++y) {
     const ScreenBuffer::DamagedSpan& span = screen.damage(y);
     for (int x = 0; x < cols_; ++x) {
       const CharInfo cell = shown(screen.at(x, y));
       if (!default_blank(cell)) return false;
-      const bool damaged = !span.empty() && x >= span.first && x <= span.last;
+      const bool damaged = recheck_[y] || (!span.empty() && x >= span.first && x <= span.last);
       if (!damaged && !shadow(x, y).known) return false;
       if (!shows(x, y, cell)) ++due;
     }
@@ -137,61 +212,75 @@ void TerminalRenderer::erase_screen() {
   std::fill(shadow_.begin(), shadow_.end(), ShadowCell{true, CharInfo{u' ', kDefaultAttributes}});
 }
 
-void TerminalRenderer::draw_row(const ScreenBuffer& screen, int y) {
+void TerminalRenderer::draw_row(const ScreenBuffer& screen, int ty) {
+  const int y = top_ + ty;
   const ScreenBuffer::DamagedSpan& span = screen.damage(y);
-  if (span.empty()) return;
-  const int last = std::min<int>(span.last, cols_ - 1);
-  for (int x = span.first; x <= last; ++x) {
+  int first = span.first;
+  int last = span.last;
+  if (recheck_[ty]) {
+    first = 0;
+    last = cols_ - 1;
+  } else if (span.empty()) {
+    return;
+  }
+  last = std::min(last, visible_cols() - 1);
+  for (int x = first; x <= last; ++x) {
     const CharInfo cell = shown(screen.at(x, y));
-    if (shows(x, y, cell)) continue;
-    if (default_blank(cell) && erase_rest_pays(screen, x, y)) {
-      erase_rest_of_row(x, y);
+    if (shows(x, ty, cell)) continue;
+    if (default_blank(cell) && erase_rest_pays(screen, x, ty)) {
+      erase_rest_of_row(x, ty);
       continue;
     }
-    draw_cell(x, y, cell);
+    draw_cell(x, ty, cell);
   }
 }
 
-// The rest of the row from x is blank in the default colours, every cell of it
-// either stored into or known to be blank already, and enough of it still
-// needs blanking.
-bool TerminalRenderer::erase_rest_pays(const ScreenBuffer& screen, int x, int y) {
+// The rest of the visible row from x is blank in the default colours, every
+// cell of it either stored into or known to be blank already, and enough of
+// it still needs blanking. (Where the terminal is wider than the window, the
+// cells right of the window are blank since the terminal was erased.)
+bool TerminalRenderer::erase_rest_pays(const ScreenBuffer& screen, int x, int ty) {
   if (screen.size().x != cols_) return false;
+  const int y = top_ + ty;
   const ScreenBuffer::DamagedSpan& span = screen.damage(y);
   int due = 0;
-  for (int k = x; k < cols_; ++k) {
+  for (int k = x; k < visible_cols(); ++k) {
     const CharInfo cell = shown(screen.at(k, y));
     if (!default_blank(cell)) return false;
-    const bool damaged = k >= span.first && k <= span.last;
-    if (!damaged && !shadow(k, y).known) return false;
-    if (!shows(k, y, cell)) ++due;
+    const bool damaged = recheck_[ty] || (k >= span.first && k <= span.last);
+    if (!damaged && !shadow(k, ty).known) return false;
+    if (!shows(k, ty, cell)) ++due;
   }
   return due >= kMinErasedBlanks;
 }
 
-void TerminalRenderer::erase_rest_of_row(int x, int y) {
-  move_to(x, y);
+void TerminalRenderer::erase_rest_of_row(int x, int ty) {
+  move_to(x, ty);
   set_pen(kDefaultAttributes);
   frame_ += "\x1b[K";
-  for (int k = x; k < cols_; ++k)
-    shadow(k, y) = ShadowCell{true, CharInfo{u' ', kDefaultAttributes}};
+  for (int k = x; k < visible_cols(); ++k)
+    shadow(k, ty) = ShadowCell{true, CharInfo{u' ', kDefaultAttributes}};
 }
 
-void TerminalRenderer::draw_cell(int x, int y, const CharInfo& cell) {
-  move_to(x, y);
+// The terminal's last column, on the bottom row of what scrolls (the terminal's
+// own bottom row, or the scroll region's), is the cell whose drawing a terminal
+// that wraps at once would turn into a scroll.
+void TerminalRenderer::draw_cell(int x, int ty, const CharInfo& cell) {
+  move_to(x, ty);
   set_pen(cell.attributes);
-  const bool bottom_right = x == cols_ - 1 && y == rows_ - 1;
+  const bool last_column = x == terminal_cols_ - 1;
+  const bool bottom_right = last_column && ty == visible_rows() - 1;
   if (bottom_right) frame_ += "\x1b[?7l";
   append_utf8(frame_, cell_glyph(cell.character));
   if (bottom_right) frame_ += "\x1b[?7h";
-  shadow(x, y) = ShadowCell{true, cell};
+  shadow(x, ty) = ShadowCell{true, cell};
   // After the last column a terminal either wraps at once or holds the wrap
   // until the next character: where its cursor stands is not known.
-  if (x + 1 >= cols_) {
+  if (last_column) {
     cursor_known_ = false;
   } else {
     cursor_x_ = x + 1;
-    cursor_y_ = y;
+    cursor_y_ = ty;
   }
 }
 

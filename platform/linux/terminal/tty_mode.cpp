@@ -1,66 +1,64 @@
 #include "platform/linux/terminal/tty_mode.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/process.h"
+#include "platform/linux/process/write_all.h"
 
 namespace platform {
 namespace {
 
-// Everything the restore needs is set up before any signal can want it:
-// fixed storage, no allocation, nothing to lock.
+// Everything a release or a take needs is set up before any signal can want
+// it: fixed storage, no allocation, nothing to lock.
 struct SavedMode {
   int fd;
   dev_t device;
-  termios mode;
+  termios found;  // the mode the process found
+  termios raw;    // the mode the console runs in
 };
 constexpr int kMaxSaved = 2;
 SavedMode g_saved[kMaxSaved];
 std::atomic<int> g_saved_count{0};
 
-constexpr std::size_t kMaxLeave = 256;
-char g_leave[kMaxLeave];
-std::atomic<std::size_t> g_leave_size{0};
-int g_leave_fd = -1;
+struct Sequence {
+  static constexpr std::size_t kMax = 256;
+  char bytes[kMax];
+  std::atomic<std::size_t> size{0};
 
-std::atomic<bool> g_restored{false};
-
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-
-void write_fully(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+  void set(std::string_view s) {
+    const std::size_t n = s.size() < kMax ? s.size() : kMax;
+    size.store(0);
+    std::memcpy(bytes, s.data(), n);
+    size.store(n);
   }
+};
+Sequence g_take;
+Sequence g_leave;
+std::atomic<int> g_sequence_fd{-1};
+
+enum State : int { kTaken, kReleased, kGone };
+std::atomic<int> g_state{kTaken};
+
+void send(const Sequence& s) {
+  const int fd = g_sequence_fd.load();
+  if (fd >= 0) write_all(fd, s.bytes, s.size.load());
 }
 
-void restore_now() {
+// The leave sequence goes first, while the terminal still has the mode it was
+// sent under.
+void leave_now() {
   const int saved_errno = errno;
-  if (g_leave_fd >= 0) write_fully(g_leave_fd, g_leave, g_leave_size.load());
+  send(g_leave);
   for (int k = g_saved_count.load() - 1; k >= 0; --k)
-    tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].mode);
+    tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].found);
   errno = saved_errno;
-}
-
-// The handler is installed with SA_RESETHAND and SA_NODEFER: once the
-// terminal is back, raising the signal again ends the process with the
-// signal's own default action, as if no handler had been there.
-void on_ending_signal(int signal_number) {
-  run_exit_hooks();
-  // The hooks may have run already on the way out; the mode goes back anyway.
-  restore_now();
-  raise(signal_number);
 }
 
 }  // namespace
@@ -75,9 +73,6 @@ bool enter_raw_mode(int fd) {
 
   termios mode;
   if (tcgetattr(fd, &mode) != 0) return false;
-  g_saved[count] = SavedMode{fd, st.st_rdev, mode};
-  g_saved_count.store(count + 1);
-
   termios raw = mode;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   raw.c_lflag |= ISIG;
@@ -87,37 +82,56 @@ bool enter_raw_mode(int fd) {
   raw.c_cc[VTIME] = 0;
   const long disabled = fpathconf(fd, _PC_VDISABLE);
   raw.c_cc[VSUSP] = static_cast<cc_t>(disabled < 0 ? 0 : disabled);
+  g_saved[count] = SavedMode{fd, st.st_rdev, mode, raw};
+  g_saved_count.store(count + 1);
   return tcsetattr(fd, TCSANOW, &raw) == 0;
 }
 
-void set_leave_sequence(int fd, std::string_view bytes) {
-  const std::size_t n = bytes.size() < kMaxLeave ? bytes.size() : kMaxLeave;
-  g_leave_size.store(0);
-  std::memcpy(g_leave, bytes.data(), n);
-  g_leave_fd = fd;
-  g_leave_size.store(n);
+unsigned input_flags(int fd) {
+  termios mode;
+  return tcgetattr(fd, &mode) == 0 ? mode.c_iflag : 0;
+}
+
+std::size_t bytes_waiting(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+void undo_input_translation(std::string& bytes, std::size_t count, unsigned found_input_flags) {
+  const bool cr_became_lf = (found_input_flags & ICRNL) && !(found_input_flags & IGNCR);
+  const bool lf_became_cr = found_input_flags & INLCR;
+  count = std::min(count, bytes.size());
+  for (std::size_t k = 0; k < count; ++k) {
+    if (bytes[k] == '\n' && cr_became_lf)
+      bytes[k] = '\r';
+    else if (bytes[k] == '\r' && lf_became_cr)
+      bytes[k] = '\n';
+  }
+}
+
+void set_terminal_sequences(int fd, std::string_view take, std::string_view leave) {
+  g_sequence_fd.store(-1);
+  g_take.set(take);
+  g_leave.set(leave);
+  g_sequence_fd.store(fd);
+}
+
+void release_terminal() {
+  int expected = kTaken;
+  if (g_state.compare_exchange_strong(expected, kReleased)) leave_now();
+}
+
+void retake_terminal() {
+  int expected = kReleased;
+  if (!g_state.compare_exchange_strong(expected, kTaken)) return;
+  const int saved_errno = errno;
+  for (int k = 0; k < g_saved_count.load(); ++k) tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].raw);
+  send(g_take);
+  errno = saved_errno;
 }
 
 void restore_tty_modes() {
-  if (g_restored.exchange(true)) return;
-  restore_now();
-}
-
-void restore_tty_modes_on_exit() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  add_exit_hook(restore_tty_modes);
-  std::atexit(restore_tty_modes);
-  for (int signal_number : kEndingSignals) {
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigaction(signal_number, &action, nullptr);
-  }
+  if (g_state.exchange(kGone) == kTaken) leave_now();
 }
 
 }  // namespace platform

@@ -1,10 +1,17 @@
 // The tty mode the console needs, and the way back to the mode the process
-// found, on every way out: the exit hooks (normal end and error stop), a
-// return from main, and the signals that end a process (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT, SIGABRT). Only the mode goes back, with the few bytes that
-// undo what the terminal was told at start-up; the screen stays as it is.
+// found. The terminal is "taken" while the program runs (raw mode, and the
+// bytes that switch the terminal's keyboard reporting on), "released" while
+// the job is stopped (the shell gets its terminal as it was), taken again when
+// the job goes on, and released for good on the way out. Each take sends the
+// take sequence once and each release the leave sequence once, so whatever a
+// take pushes onto the terminal is popped exactly once.
+//
+// Release and take use only write(), poll() and tcsetattr() on storage set up
+// beforehand: signal handlers run them (see terminal_signals.h).
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -16,15 +23,33 @@ namespace platform {
 // was. False when `fd` is not a terminal or the mode cannot be set.
 bool enter_raw_mode(int fd);
 
-// Bytes (at most 256) written to `fd` just before the modes go back.
-void set_leave_sequence(int fd, std::string_view bytes);
+// The input flags (c_iflag) of the mode the terminal on `fd` has now; 0 when
+// it cannot be asked.
+unsigned input_flags(int fd);
 
-// Writes the leave sequence and puts every saved mode back, once. Uses only
-// write() and tcsetattr(), so a signal handler may run it.
+// How many bytes the terminal on `fd` holds for reading.
+std::size_t bytes_waiting(int fd);
+
+// Bytes typed before raw mode were translated by the mode the process found,
+// whose input flags were `found_input_flags`: Enter's CR became LF (ICRNL),
+// Ctrl+J's LF became CR (INLCR). The first `count` bytes of `bytes` are
+// turned back into what was typed; the rest arrived in raw mode as typed.
+void undo_input_translation(std::string& bytes, std::size_t count, unsigned found_input_flags);
+
+// The bytes (at most 256 each) written to `fd` when the terminal is taken
+// again and just before its modes go back. Set once the terminal is taken;
+// the take sequence is not sent by this call.
+void set_terminal_sequences(int fd, std::string_view take, std::string_view leave);
+
+// Sends the leave sequence and puts every saved mode back; nothing when the
+// terminal is not taken. The job may go on afterwards: retake_terminal().
+void release_terminal();
+
+// Raw mode again, and the take sequence; nothing unless released by
+// release_terminal(). Never after restore_tty_modes().
+void retake_terminal();
+
+// The release on the way out: afterwards the terminal is never taken again.
 void restore_tty_modes();
-
-// Arranges for restore_tty_modes() on every way out named above. Signals that
-// were ignored when the process started stay ignored.
-void restore_tty_modes_on_exit();
 
 }  // namespace platform

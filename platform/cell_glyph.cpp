@@ -1,4 +1,4 @@
-#include "platform/linux/terminal/cell_glyph.h"
+#include "platform/cell_glyph.h"
 
 #include <algorithm>
 #include <cstdint>

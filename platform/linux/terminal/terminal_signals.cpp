@@ -1,0 +1,162 @@
+#include "platform/linux/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "platform/linux/terminal/tty_mode.h"
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+// Signals whose default action ends the process (besides the real-time ones
+// and the faults left to the fault handler). SIGKILL cannot be caught.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+};
+
+// The signals whose handlers write to the terminal.
+sigset_t g_writing_signals;
+
+std::atomic<bool> g_resized{false};
+std::atomic<bool> g_continued{false};
+// A pipe with a byte in it while a change waits to be taken.
+int g_wake_read = -1;
+int g_wake_write = -1;
+
+void note(std::atomic<bool>& what) {
+  what.store(true);
+  const int saved_errno = errno;
+  const char byte = 1;
+  // Non-blocking: a pipe already full has all the wake-up it needs.
+  if (g_wake_write >= 0) (void)::write(g_wake_write, &byte, 1);
+  errno = saved_errno;
+}
+
+bool ignored_at_start(int signal_number) {
+  struct sigaction current;
+  return sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// SA_RESETHAND and SA_NODEFER: once the terminal is back, raising the signal
+// again ends the process with the signal's own default action (a core dump
+// where it makes one), as if no handler had been there.
+void on_ending_signal(int signal_number) {
+  run_exit_hooks();
+  // The hooks may have run already on a way out that this signal cut short.
+  restore_tty_modes();
+  raise(signal_number);
+}
+
+void on_stop(int signal_number);
+
+void install_stop_handler() {
+  install(SIGTSTP, on_stop, SA_RESTART);
+}
+
+// The job stops as without a handler: the default action, taken at once, from
+// inside this handler; the process goes on right here at SIGCONT.
+void on_stop(int signal_number) {
+  const int saved_errno = errno;
+  release_terminal();
+  install(signal_number, SIG_DFL, 0);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  // Here after SIGCONT, or at once when the stop was discarded (a job of an
+  // orphaned process group does not stop): either way the run goes on.
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  install_stop_handler();
+  retake_terminal();
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  retake_terminal();
+  note(g_continued);
+}
+
+void on_resize(int) {
+  note(g_resized);
+}
+
+void open_wake_pipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  g_wake_read = fds[0];
+  g_wake_write = fds[1];
+}
+
+// A handler of ours that writes to the terminal. SIGINT's is held back by no
+// guard: once the run-time has started SIGINT is the fault handler's, and the
+// stop for it must happen where the interrupt found the program.
+void take(int signal_number, void (*handler)(int), int flags) {
+  if (signal_number != SIGINT) sigaddset(&g_writing_signals, signal_number);
+  install(signal_number, handler, flags);
+}
+
+}  // namespace
+
+void follow_terminal_signals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  sigemptyset(&g_writing_signals);
+  open_wake_pipe();
+  add_exit_hook(restore_tty_modes);
+  std::atexit(restore_tty_modes);
+  for (int signal_number : kEndingSignals)
+    if (!ignored_at_start(signal_number))
+      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    if (!ignored_at_start(signal_number))
+      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  if (!ignored_at_start(SIGTSTP)) {
+    sigaddset(&g_writing_signals, SIGTSTP);
+    install_stop_handler();
+  }
+  take(SIGCONT, on_continue, SA_RESTART);
+  install(SIGWINCH, on_resize, SA_RESTART);
+}
+
+TerminalWriteGuard::TerminalWriteGuard() {
+  pthread_sigmask(SIG_BLOCK, &g_writing_signals, &previous_);
+}
+
+TerminalWriteGuard::~TerminalWriteGuard() {
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+TerminalChanges take_terminal_changes() {
+  if (g_wake_read >= 0) {
+    char bytes[64];
+    while (::read(g_wake_read, bytes, sizeof bytes) > 0) {
+    }
+  }
+  TerminalChanges changes;
+  changes.resized = g_resized.exchange(false);
+  changes.continued = g_continued.exchange(false);
+  return changes;
+}
+
+int terminal_changes_fd() {
+  return g_wake_read;
+}
+
+}  // namespace platform

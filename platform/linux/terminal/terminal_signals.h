@@ -1,0 +1,52 @@
+// The signals that concern a program holding a terminal, and what the
+// terminal backend does on each:
+//
+//   - every signal whose default action ends the process, except the
+//     processor faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS:
+//     the run-time's fault handler owns those and restores the terminal
+//     through the exit hooks itself): the terminal is restored, then the
+//     signal's default action ends the process, so whoever waits for it sees
+//     the same status as without the handler;
+//   - SIGTSTP: the terminal is released, then the job stops as it would;
+//   - SIGCONT: the terminal is taken again and a redraw is due;
+//   - SIGWINCH: the terminal's size may have changed; a redraw is due.
+//
+// A signal that was ignored when the program started stays ignored. The
+// handlers only restore, take and note; the drawing happens on the program's
+// own thread, at its next present (see take_terminal_changes()).
+#pragma once
+
+#include <csignal>
+
+namespace platform {
+
+// Installs the handlers above, and restore_tty_modes() as an exit hook and at
+// exit(). Once per process; later calls do nothing.
+void follow_terminal_signals();
+
+// While one lives, the handlers that write to the terminal wait: a frame is
+// never cut in two by a leave sequence. (Not SIGINT's: see the .cpp.)
+class TerminalWriteGuard {
+ public:
+  TerminalWriteGuard();
+  ~TerminalWriteGuard();
+  TerminalWriteGuard(const TerminalWriteGuard&) = delete;
+  TerminalWriteGuard& operator=(const TerminalWriteGuard&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+struct TerminalChanges {
+  bool resized = false;    // SIGWINCH since the last take
+  bool continued = false;  // SIGCONT since the last take
+};
+
+// What has happened since the last call, and clears it.
+TerminalChanges take_terminal_changes();
+
+// A descriptor that is readable while a change has not been taken: a wait for
+// input polls it too, so that a redraw never waits for the next key.
+int terminal_changes_fd();
+
+}  // namespace platform
