@@ -187,6 +187,10 @@ struct SumCase {
   std::vector<std::string> after_the_report;
 };
 
+void PrintTo(const SumCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ExerciseSumOverflow : public ::testing::TestWithParam<SumCase> {};
 
 TEST_P(ExerciseSumOverflow, StopsInSummaWithTheScreenAsItStands) {
@@ -285,7 +289,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Summa elementov lezhashih vyshe i nizhe perese4enija",
                 },
-                {"glavnoj i pobo4noj diagonalej  ="}}),
-    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+                {"glavnoj i pobo4noj diagonalej  ="}}));
 
 }  // namespace
