@@ -1,82 +1,52 @@
 // The fault programs built for Windows (tests/windows/CMakeLists.txt) run
-// under Wine on a pseudo-terminal, in the tests' own Wine prefix; the report
-// is read from the terminal emulator's screen. A Windows program has no
+// under Wine on a pseudo-terminal, in the tests' own Wine prefix, and are
+// checked as on Linux (tests/support/fault_run.h). A Windows program has no
 // descriptor of the test's but the terminal, so it appends its marks to the
 // file that SECTORSUM_MARKS_FILE names. Where Wine or 32-bit Windows code
-// gives another number than Linux, docs/windows.md says why.
+// gives another number than Linux, docs/windows.md says why. Wine's console,
+// not the program, keeps the tty mode.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
 #include <fstream>
-#include <map>
+#include <iterator>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "tests/support/error_report.h"
+#include "tests/support/fault_run.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
-using testing_support::ErrorReport;
-using testing_support::find_error_report;
+using testing_support::FaultRun;
 using testing_support::PtySession;
-using testing_support::ScratchDirectory;
 
 // A Wine start takes a few tenths of a second, more on a busy machine.
 constexpr std::chrono::seconds kRunTimeout{30};
 
-struct WineFaultRun {
-  ScratchDirectory scratch;
+struct WineRun {
   std::unique_ptr<PtySession> session;
-  std::map<std::string, std::uintptr_t> marks;
-  std::optional<ErrorReport> report;
-
-  std::uintptr_t mark(const std::string& name) const {
-    const auto it = marks.find(name);
-    EXPECT_NE(it, marks.end()) << "no mark " << name;
-    return it == marks.end() ? 0 : it->second;
-  }
-  bool shows_row(const std::string& text) const {
-    for (const std::string& row : session->rows())
-      if (row == text) return true;
-    return false;
-  }
+  FaultRun run;
 };
 
-// Runs tp_NAME.exe to its end and reads its marks and its report. Wine's own
+// Runs tp_NAME.exe to its end and reads its marks and its report. Wine's
 // drive Z: is the Linux root, so the marks file is named by its Linux path.
-std::unique_ptr<WineFaultRun> run_under_wine(const std::string& name) {
-  auto run = std::make_unique<WineFaultRun>();
-  const std::string marks_file = run->scratch / "marks";
-  run->session = std::make_unique<PtySession>(testing_support::PtyOptions{
+WineRun run_under_wine(const std::string& name) {
+  const testing_support::ScratchDirectory scratch;
+  const std::string marks_file = scratch / "marks";
+  auto s = std::make_unique<PtySession>(testing_support::PtyOptions{
       .program = SECTORSUM_WINE,
       .args = {std::string(SECTORSUM_WINE_PROGRAMS) + "/tp_" + name + ".exe"},
       .env = {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all",
               "SECTORSUM_MARKS_FILE=Z:" + marks_file},
       .cols = testing_support::kReportColumns});
-  EXPECT_TRUE(run->session->wait_exit(kRunTimeout)) << "the program did not end";
-  run->session->settle();
-  std::ifstream lines(marks_file);
-  for (std::string word, mark, address; lines >> word >> mark >> address;)
-    if (word == "mark") run->marks[mark] = std::stoull(address, nullptr, 16);
-  run->report = find_error_report(run->session->rows());
-  return run;
-}
-
-// The report's header, its line for the error address and its empty last
-// line; the exit code is the number.
-void expect_report(const WineFaultRun& run, int number) {
-  ASSERT_EQ(run.session->exit_signal(), 0) << "ended by signal " << run.session->exit_signal();
-  EXPECT_EQ(run.session->exit_code(), number);
-  ASSERT_TRUE(run.report.has_value()) << ::testing::PrintToString(run.session->rows());
-  EXPECT_EQ(run.report->number, number);
-  ASSERT_FALSE(run.report->line_addresses.empty()) << "no back-trace line";
-  EXPECT_EQ(run.report->line_addresses.front(), run.report->address);
-  EXPECT_TRUE(run.report->ends_with_empty_line);
+  EXPECT_TRUE(s->wait_exit(kRunTimeout)) << "the program did not end";
+  s->settle();
+  std::ifstream file(marks_file);
+  const std::string marks{std::istreambuf_iterator<char>(file), {}};
+  FaultRun run = testing_support::read_fault_run(marks, s->rows());
+  return {std::move(s), std::move(run)};
 }
 
 struct WineFault {
@@ -90,19 +60,11 @@ void PrintTo(const WineFault& c, std::ostream* os) {
 
 class WineSingleFaultTest : public ::testing::TestWithParam<WineFault> {};
 
-// The report's address lies between the marks around the faulting statement,
-// and the first caller line is the return point behind the call of the
-// faulting procedure.
 TEST_P(WineSingleFaultTest, StopsWithTheNumberAtTheFaultingInstruction) {
   const WineFault& c = GetParam();
-  const auto run = run_under_wine(c.program);
-  expect_report(*run, c.number);
-  if (!run->report) return;
-  EXPECT_GE(run->report->address, run->mark("fault_begins"));
-  EXPECT_LT(run->report->address, run->mark("fault_ends"));
-  const auto callers = run->report->callers();
-  ASSERT_FALSE(callers.empty());
-  EXPECT_EQ(callers.front(), run->mark("call_returns"));
+  const WineRun w = run_under_wine(c.program);
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, c.number));
+  testing_support::expect_stop_in_the_faulting_statement(w.run);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,65 +83,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.program); });
 
 TEST(WineDeferredOverflowTest, IsReportedAtTheNextX87InstructionAfterWhatCameBetween) {
-  const auto run = run_under_wine("fault_deferred_overflow");
-  expect_report(*run, 205);
-  if (!run->report) return;
-  EXPECT_FALSE(run->report->address >= run->mark("store_begins") &&
-               run->report->address < run->mark("store_ends"))
-      << "reported at the store";
-  const std::vector<std::string> rows = run->session->rows();
-  std::size_t between = rows.size();
-  for (std::size_t y = 0; y < rows.size(); ++y)
-    if (rows[y] == "after the store, the double unchanged") between = y;
-  EXPECT_LT(between, run->report->row);
-  EXPECT_EQ(run->report->text_before, "");
-  EXPECT_FALSE(run->session->screen().contains("after the load"));
+  const WineRun w = run_under_wine("fault_deferred_overflow");
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, 205));
+  testing_support::expect_stop_after_what_came_between(*w.session, w.run);
 }
 
 TEST(WinePrefetchTest, AnAccessViolationOnAPrefetchIsDismissed) {
-  const auto run = run_under_wine("fault_prefetch");
-  expect_report(*run, 216);
-  if (!run->report) return;
-  EXPECT_TRUE(run->shows_row("the prefetch was dismissed"))
-      << ::testing::PrintToString(run->session->rows());
+  const WineRun w = run_under_wine("fault_prefetch");
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, 216));
+  EXPECT_TRUE(testing_support::shows_row(*w.session, "the prefetch was dismissed"))
+      << ::testing::PrintToString(w.session->rows());
 }
 
 TEST(WineUnderflowTest, ResultsBelowTheNormalRangePassQuietly) {
-  const auto run = run_under_wine("fault_underflow");
-  EXPECT_EQ(run->session->exit_code(), 0);
-  EXPECT_FALSE(run->report.has_value());
-  // 1e-310, 0, 1e-310 again, DBL_MIN / 3, as bit patterns.
-  EXPECT_TRUE(run->shows_row("subnormal 000012688B70E62B"))
-      << ::testing::PrintToString(run->session->rows());
-  EXPECT_TRUE(run->shows_row("zero      0000000000000000"));
-  EXPECT_TRUE(run->shows_row("reloaded  000012688B70E62B"));
-  EXPECT_TRUE(run->shows_row("quotient  0005555555555555"));
+  const WineRun w = run_under_wine("fault_underflow");
+  EXPECT_EQ(w.session->exit_code(), 0);
+  EXPECT_FALSE(w.run.report.has_value());
+  testing_support::expect_underflow_rows(*w.session);
 }
 
 TEST(WineStackOverflowTest, UnboundedRecursionStopsInTheStackCheck) {
-  const auto run = run_under_wine("fault_recursion");
-  expect_report(*run, 202);
-  if (!run->report) return;
-  EXPECT_GT(run->report->address, run->mark("stack_check"));
-  EXPECT_LT(run->report->address, run->mark("stack_check") + 0x100);
-  const auto callers = run->report->callers();
-  ASSERT_GE(callers.size(), 2u);
-  EXPECT_EQ(callers[0], run->mark("check_returns"));
-  EXPECT_EQ(callers[1], run->mark("recursion_returns"));
-  EXPECT_EQ(callers.size(), 9u);
+  const WineRun w = run_under_wine("fault_recursion");
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, 202));
+  testing_support::expect_stop_in_the_stack_check(w.run);
 }
 
 // The thread's stack runs out: the stop runs on a stack of its own and
-// reports the faulting instruction in the procedure.
+// reports the faulting instruction in the procedure, whose recursive call is
+// every caller line up to a character device's limit of 9.
 TEST(WineStackOverflowTest, RunningOutOfStackStopsAtTheFaultingInstruction) {
-  const auto run = run_under_wine("fault_stack_exhaustion");
-  expect_report(*run, 202);
-  if (!run->report) return;
-  EXPECT_GE(run->report->address, run->mark("deep_begins"));
-  EXPECT_LT(run->report->address, run->mark("deep_ends"));
-  const auto callers = run->report->callers();
-  ASSERT_EQ(callers.size(), 9u);
-  for (const std::uintptr_t caller : callers) EXPECT_EQ(caller, run->mark("deep_returns"));
+  const WineRun w = run_under_wine("fault_stack_exhaustion");
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, 202));
+  testing_support::expect_stop_in_the_recursion(w.run);
+  const auto callers = w.run.report->callers();
+  EXPECT_EQ(callers.size(), 9u);
+  for (const std::uintptr_t caller : callers) EXPECT_EQ(caller, w.run.mark("deep_returns"));
 }
 
 // The seventeenth waiting fault is the system's: Wine's own handling names
@@ -188,12 +126,12 @@ TEST(WineStackOverflowTest, RunningOutOfStackStopsAtTheFaultingInstruction) {
 // exit code is Wine's: the code's low byte (5) mostly, 0 at times when the
 // debugger ends the process first.
 TEST(WineWaitingLimitTest, AFaultBeyondSixteenWaitingIsLeftToTheSystem) {
-  const auto run = run_under_wine("fault_waiting_limit");
-  EXPECT_EQ(run->session->exit_signal(), 0);
-  EXPECT_NE(run->session->output().find("Unhandled page fault on write access to 00000000"),
+  const WineRun w = run_under_wine("fault_waiting_limit");
+  EXPECT_EQ(w.session->exit_signal(), 0);
+  EXPECT_NE(w.session->output().find("Unhandled page fault on write access to 00000000"),
             std::string::npos)
-      << run->session->output();
-  EXPECT_FALSE(run->report.has_value()) << ::testing::PrintToString(run->session->rows());
+      << w.session->output();
+  EXPECT_FALSE(w.run.report.has_value()) << ::testing::PrintToString(w.session->rows());
 }
 
 }  // namespace

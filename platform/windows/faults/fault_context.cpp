@@ -64,7 +64,7 @@ void clear_floating_point_exceptions(FaultContext& context) {
 bool resume_as_called(FaultContext& context, StopEntry stop, void* return_address, bool own_stack) {
   CONTEXT& c = *context.saved;
   if (own_stack) {
-    const StopStack& spare = stop_stack();
+    const StackRegion& spare = stop_stack();
     if (spare.top == 0 || spare.contains(c.Esp)) return false;
     c.Esp = static_cast<DWORD>(spare.top);
   }

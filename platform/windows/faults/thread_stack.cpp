@@ -23,7 +23,7 @@ const NT_TIB* thread_information_block() {
 const std::uintptr_t kFrameAlignment = 4;
 
 bool stack_contains(std::uintptr_t address, std::size_t size) {
-  const StopStack& spare = stop_stack();
+  const StackRegion& spare = stop_stack();
   if (spare.contains(address)) return size <= spare.top - address;
   const NT_TIB* tib = thread_information_block();
   const auto top = reinterpret_cast<std::uintptr_t>(tib->StackBase);
