@@ -92,6 +92,7 @@ case "${1:-}" in
   packages) install_packages ;;
   build)
     shift
+    install_packages
     build_program "$@"
     ;;
   run)
