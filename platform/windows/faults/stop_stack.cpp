@@ -1,7 +1,6 @@
-// Committed memory from VirtualAlloc, above the thread's stack in the address
-// space: Wine takes an exception on a stack pointer below the thread's stack
-// for a stack overflow it cannot handle, and one above it as any other. A page
-// with no access below it makes running off its bottom a fault of its own.
+// Committed memory from VirtualAlloc, reserved once: nothing has to be
+// committed while the stop runs. A page with no access below it makes running
+// off its bottom a fault of its own instead of a write into a neighbour.
 #include "platform/windows/faults/stop_stack.h"
 
 #include <windows.h>
