@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WineFault{"fault_null_write", 216}, WineFault{"fault_integer_divide", 200},
                       WineFault{"fault_illegal_instruction", 216},
                       WineFault{"fault_privileged", 218}, WineFault{"fault_clear_interrupts", 218},
-                      // 32-bit code only; Wine reports it past the INTO.
+                      // 32-bit code only (see WineIntegerOverflowTest).
                       WineFault{"fault_into", 215}, WineFault{"fault_deferred_overflow", 205},
                       WineFault{"fault_breakpoint", 255},
                       // An SSE exception of 32-bit code comes as "multiple
@@ -81,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // After a dismissed access violation on a prefetch.
                       WineFault{"fault_prefetch", 216}),
     [](const auto& info) { return std::string(info.param.program); });
+
+// INTO traps: the processor and Wine leave the instruction pointer past it,
+// and the report still names the INTO.
+TEST(WineIntegerOverflowTest, IsReportedAtTheIntoThatTrapped) {
+  const WineRun w = run_under_wine("fault_into");
+  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(*w.session, w.run, 215));
+  EXPECT_EQ(w.run.report->address, w.run.mark("into_traps"));
+}
 
 TEST(WineDeferredOverflowTest, IsReportedAtTheNextX87InstructionAfterWhatCameBetween) {
   const WineRun w = run_under_wine("fault_deferred_overflow");
