@@ -1,4 +1,4 @@
-// Committed memory from VirtualAlloc, reserved once: nothing has to be
+// Committed memory from VirtualAlloc, committed once: nothing has to be
 // committed while the stop runs. A page with no access below it makes running
 // off its bottom a fault of its own instead of a write into a neighbour.
 #include "platform/windows/faults/stop_stack.h"
@@ -10,7 +10,7 @@ namespace {
 
 // The stop finalises the modules, writes the report with its back-trace and
 // offers the screen to a host: far more than the filter needs.
-constexpr std::size_t kStackRegionSize = 1024 * 1024;
+constexpr std::size_t kStopStackSize = 1024 * 1024;
 constexpr std::size_t kGuardSize = 4096;
 
 StackRegion g_stop_stack;
@@ -19,13 +19,13 @@ StackRegion g_stop_stack;
 
 void set_up_stop_stack() {
   if (g_stop_stack.top != 0) return;
-  void* p = VirtualAlloc(nullptr, kStackRegionSize + kGuardSize, MEM_RESERVE | MEM_COMMIT,
-                         PAGE_READWRITE);
+  void* p =
+      VirtualAlloc(nullptr, kStopStackSize + kGuardSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (p == nullptr) return;
   DWORD previous = 0;
   VirtualProtect(p, kGuardSize, PAGE_NOACCESS, &previous);
   const auto base = reinterpret_cast<std::uintptr_t>(p) + kGuardSize;
-  g_stop_stack = {base, base + kStackRegionSize};
+  g_stop_stack = {base, base + kStopStackSize};
 }
 
 const StackRegion& stop_stack() {
