@@ -1,4 +1,4 @@
-// Committed memory from VirtualAlloc, committed once: nothing has to be
+// Memory from VirtualAlloc, committed whole at installation: nothing has to be
 // committed while the stop runs. A page with no access below it makes running
 // off its bottom a fault of its own instead of a write into a neighbour.
 #include "platform/windows/faults/stop_stack.h"
