@@ -149,7 +149,9 @@ TEST(ExerciseDoubleOverflow, TheNextPromptStandsAndNothingTypedThereIsTaken) {
   s->send("1e400\r77\r");
   ASSERT_TRUE(stopped_with(*s, 205, 2, element_prompt(1, 2), kAsTheReadBegins));
   EXPECT_EQ(s->row(1), "A[1, 1] = ? 1e400");
-  EXPECT_EQ(s->output().find("77"), std::string::npos);
+  // Taken keys would be echoed before the report; its addresses may hold 77.
+  const std::string before_report = s->output().substr(0, s->output().find("Runtime error"));
+  EXPECT_EQ(before_report.find("77"), std::string::npos);
   EXPECT_EQ(s->output().find("A[2, 1]"), std::string::npos);
 }
 
