@@ -44,6 +44,11 @@ bool wait_console_input(Handle h);
 // Shows pending screen changes now.
 void present_console();
 
+// Asks the windowing system to make no window active (user32's
+// SetActiveWindow with no window); where the console is a terminal there is
+// no window to ask about. The result is of no use to the caller.
+void make_no_window_active();
+
 // The console's screen buffer whatever the standard handles are, as a
 // console's "CONOUT$" device; kInvalidHandle without a console.
 Handle open_console_output();

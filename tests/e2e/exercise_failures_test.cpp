@@ -68,6 +68,14 @@ TEST(ExerciseInterrupt, CtrlCAtThePromptNamesTheWaitingRoutineAtAStableAddress) 
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
     auto s = start_exercise();
     ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
+    if (testing_support::exercise_program().under_wine) {
+      // On Windows Ctrl+C is the console's: its default handler ends the
+      // process at once, without a report (docs/windows.md).
+      s->send("\x03");
+      ASSERT_TRUE(s->wait_exit());
+      EXPECT_FALSE(find_report(screen_lines(*s)).has_value());
+      return;
+    }
     ASSERT_TRUE(s->wait_until_polling());
     s->send("\x03");
     ASSERT_TRUE(

@@ -28,19 +28,62 @@ inline constexpr std::string_view kOrderPrompt = "Vvedite koli4estvo strok i sto
 // "A[2, 10] = ? ", the blank after the question mark included.
 std::string element_prompt(int row, int column);
 
-#ifdef SECTORSUM_EXE
+// The program the exercise tests run: the Linux program itself, or the
+// Windows program under Wine (SECTORSUM_WINE_EXE) in the tests' own Wine
+// prefix. Only the end-to-end tests know the path.
+struct ExerciseProgram {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  // Whether a report's back-trace lines name their routines (the program
+  // carries its debug tables) or show plain addresses.
+  bool names_routines;
+  // Where Wine's console differs from the Windows console, a case that
+  // cannot pass under Wine is skipped there (docs/windows.md says why).
+  bool under_wine;
+};
+
+#if defined(SECTORSUM_WINE_EXE)
+inline ExerciseProgram exercise_program() {
+  return {SECTORSUM_WINE,
+          {SECTORSUM_WINE_EXE},
+          {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"},
+          false,
+          true};
+}
+#elif defined(SECTORSUM_EXE)
+inline ExerciseProgram exercise_program() {
+  return {SECTORSUM_EXE, {}, {}, true, false};
+}
+#endif
+
+#if defined(SECTORSUM_WINE_EXE) || defined(SECTORSUM_EXE)
+// Whether the terminal gets each write of the program as it is made, so that
+// what went through it can be counted, and the window scrolls by scrolling
+// the terminal, into its scrollback. Wine's console repaints what changed
+// instead, and repaints the whole window when it scrolls (docs/windows.md).
+inline bool terminal_sees_each_write() {
+  return !exercise_program().under_wine;
+}
+
 // The exercise on a 25 x 80 terminal; `env` adds to the test's environment.
 // The locale is "C" unless `env` names one, so that the decimal separator is
-// "." whatever the developer's own locale is. (Defined here, as the program's
-// path is known to the end-to-end tests only.)
+// "." whatever the developer's own locale is.
 inline std::unique_ptr<PtySession> start_exercise(std::vector<std::string> env = {}) {
+  ExerciseProgram p = exercise_program();
   if (std::none_of(env.begin(), env.end(),
                    [](const std::string& e) { return e.starts_with("LC_ALL="); }))
     env.push_back("LC_ALL=C");
-  return std::make_unique<PtySession>(PtyOptions{.program = SECTORSUM_EXE,
-                                                 .env = std::move(env),
-                                                 .rows = kExerciseRows,
-                                                 .cols = kExerciseCols});
+  env.insert(env.end(), p.env.begin(), p.env.end());
+  auto s = std::make_unique<PtySession>(PtyOptions{.program = p.program,
+                                                   .args = p.args,
+                                                   .env = std::move(env),
+                                                   .rows = kExerciseRows,
+                                                   .cols = kExerciseCols});
+  // Wine's console takes the terminal out of line editing a moment after the
+  // program has started; keys typed before would be the terminal's.
+  if (p.under_wine) s->wait_for_raw_mode();
+  return s;
 }
 #endif
 
@@ -97,13 +140,25 @@ std::optional<RunTimeReport> find_report(const std::vector<std::string>& lines);
 // error `number`: the report's header stands on line `line` of the screen
 // (see screen_lines) behind `before`; its back-trace lines, the first of them
 // at the header's address, name `routines` in this order (a first entry "..."
-// lets any routines come before the rest); an empty line ends it and only
-// `after` follows it, then blank lines; the exit code is the number's low 8
-// bits and the tty mode is back.
-::testing::AssertionResult stopped_with(PtySession& s, int number, std::size_t line,
-                                        std::string_view before,
-                                        const std::vector<std::string>& routines,
-                                        const std::vector<std::string>& after = {});
+// lets any routines come before the rest), or, when the program shows plain
+// addresses (`names_routines` false), are as many plain lines; an empty line
+// ends it and only `after` follows it, then blank lines; the exit code is the
+// number's low 8 bits and the tty mode is back.
+::testing::AssertionResult stopped_with_report(PtySession& s, int number, std::size_t line,
+                                               std::string_view before,
+                                               const std::vector<std::string>& routines,
+                                               bool names_routines,
+                                               const std::vector<std::string>& after);
+
+#if defined(SECTORSUM_WINE_EXE) || defined(SECTORSUM_EXE)
+inline ::testing::AssertionResult stopped_with(PtySession& s, int number, std::size_t line,
+                                               std::string_view before,
+                                               const std::vector<std::string>& routines,
+                                               const std::vector<std::string>& after = {}) {
+  return stopped_with_report(s, number, line, before, routines, exercise_program().names_routines,
+                             after);
+}
+#endif
 
 // The screen as text, for failure messages.
 std::string screen_text(const PtySession& s);
