@@ -48,7 +48,7 @@ inline ExerciseProgram exercise_program() {
   return {SECTORSUM_WINE,
           {SECTORSUM_WINE_EXE},
           {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"},
-          false,
+          true,
           true};
 }
 #elif defined(SECTORSUM_EXE)
