@@ -159,13 +159,21 @@ void install_fault_filter(FaultFilter filter) {
   action.sa_sigaction = sectorsum_fault_signal_entry;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigfillset(&action.sa_mask);
+  // Each handler goes in with one call that also hands back the one found.
+  // Blocked meanwhile, an interrupt never reaches the handler while it stands
+  // in for SIG_IGN.
+  sigset_t previous_mask;
+  pthread_sigmask(SIG_BLOCK, &action.sa_mask, &previous_mask);
   for (int k = 0; k < kHandledCount; ++k) {
-    sigaction(kHandledSignals[k], nullptr, &g_previous[k]);
+    g_taken[k] = sigaction(kHandledSignals[k], &action, &g_previous[k]) == 0;
     // An interrupt key ignored by whoever started us (a background job) stays
     // ignored.
-    g_taken[k] = !(kHandledSignals[k] == SIGINT && g_previous[k].sa_handler == SIG_IGN);
-    if (g_taken[k]) sigaction(kHandledSignals[k], &action, nullptr);
+    if (g_taken[k] && kHandledSignals[k] == SIGINT && g_previous[k].sa_handler == SIG_IGN) {
+      sigaction(SIGINT, &g_previous[k], nullptr);
+      g_taken[k] = false;
+    }
   }
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   g_installed = true;
 }
 
