@@ -4,8 +4,9 @@
 // and either returns into the state as the filter left it or leaves the fault
 // to the signal's default action.
 //
-// Everything the handler touches is set up at installation: it allocates
-// nothing and takes no lock.
+// Everything the handler touches is set up at installation, but for the main
+// thread's stack bounds, which it may read from /proc/self/maps itself (see
+// own_stack()): it allocates nothing and takes no lock.
 #include <signal.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ void install_fault_filter(FaultFilter filter) {
   if (g_installed) return;
   g_filter = filter;
   g_stack_size_limit = stack_size_limit();
-  own_stack();  // found now: the handler may not look for it
+  prepare_own_stack();
   const long signal_stack_size = sysconf(_SC_SIGSTKSZ);
   std::size_t handler_stack_size = kMinHandlerStack;
   if (signal_stack_size > 0 && 4 * static_cast<std::size_t>(signal_stack_size) > handler_stack_size)
