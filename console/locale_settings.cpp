@@ -1,15 +1,14 @@
 #include "console/locale_settings.h"
 
-#include "platform/locale.h"
+#include "platform/number_format.h"
 
 namespace console {
 
 char DECIMALSEPARATOR = '.';
 
 void GETNUMBERSFORMATSETTINGS() {
-  DECIMALSEPARATOR = '.';
-  char separator = '.';
-  if (platform::user_decimal_separator(separator)) DECIMALSEPARATOR = separator;
+  const char separator = platform::user_decimal_separator();
+  DECIMALSEPARATOR = separator != 0 ? separator : '.';
 }
 
 }  // namespace console

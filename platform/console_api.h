@@ -1,8 +1,10 @@
 // The console calls the console layer makes, handle by handle. A handle names
 // the console only when it is the console's; every call on any other handle
-// fails, as a console call on a file or a pipe fails. Changes to the screen reach the device when
-// the cursor is set, when text is written at the console's cursor, or on present_console(): each of
-// those ends one flush of the layer above and is one write to the tty.
+// fails, as a console call on a file or a pipe fails. On Windows each call is
+// the console's own function of that name. On a terminal, changes to the
+// screen reach the device when the cursor is set, when text is written at the
+// console's cursor, or on present_console(): each of those ends one flush of
+// the layer above and is one write to the tty.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,11 @@ bool wait_console_input(Handle h);
 
 // Shows pending screen changes now.
 void present_console();
+
+// Asks the windowing system to make no window active (user32's
+// SetActiveWindow with no window); where the console is a terminal there is
+// no window to ask about. The result is of no use to the caller.
+void make_no_window_active();
 
 // The console's screen buffer whatever the standard handles are, as a
 // console's "CONOUT$" device; kInvalidHandle without a console.

@@ -41,6 +41,7 @@ void resource_strings_finalization() {}
 // driver. The earlier plain records are overwritten without a flush: nothing
 // is waiting in them yet.
 void console_initialization() {
+  platform::make_no_window_active();
   platform::CursorInfo cursor_info;
   platform::get_console_cursor_info(platform::get_std_handle(platform::StdHandle::kOutput),
                                     cursor_info);

@@ -15,39 +15,29 @@
 # and without the debugger dialog, so that a crash ends its process.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$here/tools/ensure_packages.sh"
+source "$here/tools/build_progress.sh"
 windows_build="$here/build/windows"
 run_prefix="$windows_build/wineprefix"
 
 # The 32-bit program needs Wine's 32-bit part, from Debian's i386 packages.
-windows_packages=(g++-mingw-w64-i686-posix wine wine64 wine32:i386)
-
-as_root() {
-  if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
-}
-
 install_packages() {
-  local missing=() p
-  for p in "${windows_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  echo "installing: ${missing[*]}" >&2
+  ensure_packages cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine64
+  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed" && return 0
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    can_be_root || stop_for_root "cannot add the i386 architecture (not root, no sudo)" \
+      "dpkg --add-architecture i386"
     as_root dpkg --add-architecture i386
   fi
-  as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+  ensure_packages wine32:i386
 }
 
 build_program() {
   if [[ ! -f "$windows_build/CMakeCache.txt" ]]; then
-    cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake" >/dev/null
+    configure_build "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-i686.cmake"
   fi
-  local targets=()
-  (($#)) && targets=(--target "$@")
-  cmake --build "$windows_build" "${targets[@]}" -j"$(nproc)" >/dev/null
+  build_targets "$windows_build" "$@"
 }
 
 # Wine with the prefix named, no display and no diagnostics of its own.
@@ -60,6 +50,7 @@ in_prefix() {
 make_prefix() {
   local prefix="$1"
   [[ -f "$prefix/.sectorsum-ready" ]] && return 0
+  echo "making the Wine prefix ${prefix#"$here"/} (once, about ten seconds)" >&2
   mkdir -p "$prefix"
   # Without Mono and Gecko wineboot offers no downloads.
   in_prefix "$prefix" env WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
@@ -92,6 +83,7 @@ case "${1:-}" in
   packages) install_packages ;;
   build)
     shift
+    install_packages
     build_program "$@"
     ;;
   run)

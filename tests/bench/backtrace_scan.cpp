@@ -14,6 +14,7 @@
 #include "console/text_output.h"
 #include "runtime/error_state.h"
 #include "runtime/stab_backtrace.h"
+#include "tests/support/bench_figure.h"
 #include "tests/support/console_channels.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/stab_file.h"
@@ -21,6 +22,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::Figure;
+using testing_support::print_figure;
+
+// What docs/backtrace.md gives for a report of ten lines against this table.
+constexpr double kDocumentedWholeScansMs = 25;
+constexpr double kDocumentedEarlyEndsMs = 10;
 
 // Functions of 64 bytes with a line every 8 bytes, a header switch inside
 // every fourth one, fifty functions to a source.
@@ -57,12 +64,21 @@ Clock::duration report(const std::vector<std::uintptr_t>& addresses) {
   return Clock::now() - start;
 }
 
-void measure(const char* what, const std::vector<std::uintptr_t>& addresses, int rounds) {
+Figure ms(double value) {
+  return {value, "ms", 3};
+}
+
+// The median of `rounds` reports beside the documented figure, and the
+// slowest beside the fastest.
+double measure(const std::string& what, const std::vector<std::uintptr_t>& addresses, int rounds,
+               double documented_ms) {
   std::vector<double> times;
   for (int k = 0; k < rounds; ++k) times.push_back(milliseconds(report(addresses)));
   std::sort(times.begin(), times.end());
-  std::printf("  %-44s median %7.3f ms  min %7.3f ms  max %7.3f ms  (%d reports)\n", what,
-              times[times.size() / 2], times.front(), times.back(), rounds);
+  const double median = times[times.size() / 2];
+  print_figure(what + ", median", ms(median), ms(documented_ms), "docs/backtrace.md");
+  print_figure(what + ", slowest", ms(times.back()), ms(times.front()), "the fastest");
+  return median;
 }
 
 }  // namespace
@@ -89,16 +105,19 @@ int main() {
     inside.push_back(f.low + 8 * (k % 8) + 3);
     on_starts.push_back(f.low + 8 * (1 + k % 7));
   }
-  std::printf("backtrace_scan: %zu records, %zu bytes of strings, 10 lines per report\n",
-              table.records.size(), table.strings.size());
+  std::printf(
+      "backtrace_scan: %zu records, %zu bytes of strings; reports of ten lines\n"
+      "  whose lines scan the whole table (whole scans) or end at a return address\n"
+      "  on a line start (early ends), 50 reports of each\n",
+      table.records.size(), table.strings.size());
 
-  const auto first = report(inside);
-  std::printf("  %-44s %7.3f ms\n", "first report (opens the file)", milliseconds(first));
-  measure("addresses inside lines (whole scans)", inside, 50);
-  measure("return addresses on line starts", on_starts, 50);
+  const double first = milliseconds(report(inside));
+  const double whole = measure("whole scans", inside, 50, kDocumentedWholeScansMs);
+  print_figure("first report (opens the file)", ms(first), ms(whole), "later ones");
+  measure("early ends", on_starts, 50, kDocumentedEarlyEndsMs);
 
   console::ShortString probe = runtime::BACKTRACESTRFUNC(reinterpret_cast<void*>(inside[0]));
-  std::printf("  sample line: %.*s\n", probe.length, probe.chars);
+  std::printf("  e.g.%.*s\n", probe.length, probe.chars);
 
   runtime::CLOSESTABS();
   unlink(path.c_str());

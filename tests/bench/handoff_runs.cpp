@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/linux/handoff/rendezvous.h"
+#include "tests/support/bench_figure.h"
 #include "tests/support/host_process.h"
 #include "tests/support/private_runtime_directory.h"
 #include "tests/support/pty_session.h"
@@ -96,8 +97,16 @@ int saved_screens(const std::string& directory) {
   return n;
 }
 
+using testing_support::print_figure;
+
+testing_support::Figure ms(double value) {
+  return {value, "ms", 2};
+}
+
 void runs_ending_together() {
-  std::printf("handoff: runs ending in the same instant against one sectorsum-host\n");
+  std::printf(
+      "handoff: runs ending in the same instant against one sectorsum-host\n"
+      "  (key to exit: from the last key of a run to its exit)\n");
   for (const int runs : {10, 40, 100}) {
     testing_support::ScratchDirectory out;
     testing_support::HostProcess host(
@@ -114,10 +123,11 @@ void runs_ending_together() {
     }
     host.wait_exit(std::chrono::seconds(5));
     const Figures f = figures_of(waited);
-    std::printf(
-        "  %3d runs: screens saved %3d / %3d runs; last key to exit median %7.1f ms, "
-        "max %7.1f ms\n",
-        runs, saved_screens(out.path()), runs, f.median_ms, f.max_ms);
+    const std::string name = std::to_string(runs) + " runs, ";
+    print_figure(name + "screens saved",
+                 {static_cast<double>(saved_screens(out.path())), "screens"},
+                 {static_cast<double>(runs), "runs"}, "that ended");
+    print_figure(name + "key to exit, median", ms(f.median_ms), ms(f.max_ms), "the slowest");
   }
 }
 
@@ -142,6 +152,7 @@ void stale_sockets_without_a_host() {
     return;
   }
   int left_behind = 0;
+  double without_stale_ms = 0;
   for (const int stale : {0, 1000, 10000}) {
     leave_dead_sockets(directory.text, left_behind, stale);
     left_behind = stale;
@@ -151,8 +162,13 @@ void stale_sockets_without_a_host() {
       all.insert(all.end(), one.begin(), one.end());
     }
     const Figures f = figures_of(all);
-    std::printf("  %5d stale sockets: median %7.2f ms, max %7.2f ms\n", stale, f.median_ms,
-                f.max_ms);
+    const std::string name = std::to_string(stale) + " stale sockets, median";
+    if (stale == 0) {
+      without_stale_ms = f.median_ms;
+      print_figure(name, ms(f.median_ms), ms(f.max_ms), "the slowest");
+    } else {
+      print_figure(name, ms(f.median_ms), ms(without_stale_ms), "with none");
+    }
   }
   std::error_code ignored;
   std::filesystem::remove_all(directory.text, ignored);

@@ -20,12 +20,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/keys/key_decoder.h"
+#include "tests/support/bench_figure.h"
 #include "tests/support/private_runtime_directory.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing_support::Figure;
+using testing_support::print_figure;
 
 struct Child {
   pid_t pid = -1;
@@ -109,12 +113,20 @@ Stats latency(Child& c, const std::string& keys, const std::string& answer, int 
   return s;
 }
 
-void print_latency(const char* what, const Stats& s) {
-  if (s.failed && s.median == 0)
-    std::printf("  %-48s no answer\n", what);
-  else
-    std::printf("  %-48s median %8.1f us  p90 %8.1f us  max %8.1f us%s\n", what, s.median, s.p90,
-                s.max, s.failed ? "  (some unanswered)" : "");
+Figure us(double value) {
+  return {value, "us", 1};
+}
+
+// The median and the 90th percentile of `s` beside those of `against`.
+void print_latency(const std::string& what, const Stats& s, const Stats& against,
+                   const char* against_name) {
+  if (s.failed && s.median == 0) {
+    std::printf("  %s: no answer\n", what.c_str());
+    return;
+  }
+  print_figure(what + ", median", us(s.median), us(against.median), against_name);
+  print_figure(what + ", p90", us(s.p90), us(against.p90), against_name);
+  if (s.failed) std::printf("  %s: %d rounds unanswered\n", what.c_str(), s.failed);
 }
 
 struct Cost {
@@ -147,18 +159,36 @@ Cost cost_of(pid_t pid) {
   return c;
 }
 
-void print_idle(const char* what, pid_t pid, std::chrono::seconds span) {
-  const Cost before = cost_of(pid);
-  std::this_thread::sleep_for(span);
-  const Cost after = cost_of(pid);
-  // Where in the kernel the process sleeps (poll_schedule_timeout while it waits in poll()).
-  std::ifstream wchan_file("/proc/" + std::to_string(pid) + "/wchan");
+constexpr auto kIdleSpan = 3s;
+
+// What a process costs while it waits for `kIdleSpan`, and where in the
+// kernel it sleeps (poll_schedule_timeout while it waits in poll()).
+struct Idle {
+  Cost cost;
   std::string wchan;
-  std::getline(wchan_file, wchan);
-  std::printf("  %-48s %6ld voluntary + %ld involuntary switches, %.0f ms CPU in %lld s (in %s)\n",
-              what, after.voluntary - before.voluntary, after.involuntary - before.involuntary,
-              after.cpu_ms - before.cpu_ms, static_cast<long long>(span.count()),
-              wchan.empty() ? "?" : wchan.c_str());
+};
+
+Idle idle_cost(pid_t pid) {
+  const Cost before = cost_of(pid);
+  std::this_thread::sleep_for(kIdleSpan);
+  const Cost after = cost_of(pid);
+  std::ifstream wchan_file("/proc/" + std::to_string(pid) + "/wchan");
+  Idle idle;
+  std::getline(wchan_file, idle.wchan);
+  idle.cost = {after.voluntary - before.voluntary, after.involuntary - before.involuntary,
+               after.cpu_ms - before.cpu_ms};
+  return idle;
+}
+
+// The cost of waiting in 3 s beside that of the 1 ms polling loop.
+void print_idle(const std::string& what, const Idle& idle, const Idle& loop) {
+  const auto switches = [](const Cost& c) {
+    return Figure{static_cast<double>(c.voluntary + c.involuntary), "switches", 0};
+  };
+  const auto cpu = [](const Cost& c) { return Figure{c.cpu_ms, "ms of CPU", 0}; };
+  print_figure(what + ", 3 s", switches(idle.cost), switches(loop.cost), "1 ms loop");
+  print_figure(what + ", 3 s", cpu(idle.cost), cpu(loop.cost), "1 ms loop");
+  std::printf("  %s: sleeps in %s\n", what.c_str(), idle.wchan.empty() ? "?" : idle.wchan.c_str());
 }
 
 // The reference: a blocking read of one byte and its echo, in raw mode.
@@ -198,14 +228,30 @@ int main() {
   seen.clear();
   wait_for(plain, seen, "ready", 5s);
 
-  print_latency("key to READKEY, a letter", latency(echo, "a", "a", kRounds));
-  print_latency("key to READKEY, Left (ESC [ D)", latency(echo, "\x1b[D", "~K", kRounds));
-  print_latency("key to READKEY, kitty Alt up after keypad 6 5",
-                latency(echo, "\x1b[57443;3u\x1b[57405;3u\x1b[57404;3u\x1b[57443;1:3u", "A", 50));
-  print_latency("plain blocking read and echo, a letter", latency(plain, "a", "a", kRounds));
-  print_latency("a lone Esc, until it is taken (timeout)", latency(echo, "\x1b", "\x1b", 20));
+  // The references: a blocking read of the same key, and the waiting of a
+  // program that polls every millisecond.
+  const Stats plain_read = latency(plain, "a", "a", kRounds);
+  Child poller = spawn(polling_loop);
+  std::this_thread::sleep_for(100ms);
+  const Idle loop = idle_cost(poller.pid);
+  stop(poller);
+  std::printf(
+      "  against: a plain blocking read and echo of a letter (plain read), and a\n"
+      "  program that sleeps 1 ms at a time while it waits (1 ms loop); READKEY:\n"
+      "  the time from a key written to the terminal until the program has it\n");
 
-  print_idle("waiting in READKEY", echo.pid, 3s);
+  print_latency("READKEY, a letter", latency(echo, "a", "a", kRounds), plain_read, "plain read");
+  print_latency("READKEY, Left (ESC [ D)", latency(echo, "\x1b[D", "~K", kRounds), plain_read,
+                "plain read");
+  print_latency("READKEY, kitty Alt up",
+                latency(echo, "\x1b[57443;3u\x1b[57405;3u\x1b[57404;3u\x1b[57443;1:3u", "A", 50),
+                plain_read, "plain read");
+  const Stats esc = latency(echo, "\x1b", "\x1b", 20);
+  const double timeout_us =
+      std::chrono::duration<double, std::micro>(platform::KeyDecoder::kSequenceTimeout).count();
+  print_figure("READKEY, a lone Esc, median", us(esc.median), us(timeout_us), "the timeout");
+
+  print_idle("waiting in READKEY", idle_cost(echo.pid), loop);
   stop(echo);
   stop(plain);
 
@@ -214,15 +260,15 @@ int main() {
   seen.clear();
   const bool drawn = wait_for(app, seen, "Vvedite", 1s);
   if (!drawn) std::this_thread::sleep_for(500ms);
-  print_idle(drawn ? "sectorsum at its first prompt" : "sectorsum at its first prompt (not drawn)",
-             app.pid, 3s);
+  print_idle(drawn ? "sectorsum at its prompt" : "sectorsum at its prompt (not drawn)",
+             idle_cost(app.pid), loop);
   if (drawn) {
     // A new size is drawn once; then the wait is as quiet as before.
     winsize ws{};
     ws.ws_row = 30;
     ws.ws_col = 90;
     ioctl(app.master, TIOCSWINSZ, &ws);
-    print_idle("sectorsum at its prompt after a resize", app.pid, 3s);
+    print_idle("sectorsum after a resize", idle_cost(app.pid), loop);
   }
   if (drawn) {
     // The echo of a letter at the prompt (a letter, which no cursor or colour
@@ -244,17 +290,12 @@ int main() {
     }
     std::sort(t.begin(), t.end());
     if (!t.empty())
-      std::printf("  %-48s median %8.1f us  p90 %8.1f us  max %8.1f us\n",
-                  "sectorsum: key to echo on the terminal", t[t.size() / 2], t[t.size() * 9 / 10],
-                  t.back());
+      print_latency("sectorsum, key to echo",
+                    Stats{t[t.size() / 2], t[t.size() * 9 / 10], t.back(), 0}, plain_read,
+                    "plain read");
   } else {
     std::printf("  sectorsum draws nothing on the terminal in this build: no echo to time\n");
   }
   stop(app);
-
-  Child poller = spawn(polling_loop);
-  std::this_thread::sleep_for(100ms);
-  print_idle("reference: a loop sleeping 1 ms", poller.pid, 3s);
-  stop(poller);
   return 0;
 }

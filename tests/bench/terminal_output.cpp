@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bench_figure.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -15,15 +16,18 @@ namespace {
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 using Ms = std::chrono::duration<double, std::milli>;
+using testing_support::Figure;
+using testing_support::print_figure;
 
 constexpr std::chrono::milliseconds kTimeout{10000};
 
+Figure bytes(std::size_t count) {
+  return {static_cast<double>(count), "bytes", 0};
+}
+
 void report_bytes(const char* label, std::size_t text_bytes, std::size_t tty_bytes) {
   std::printf("%s\n", label);
-  std::printf("  text of the dialogue:  %6zu bytes\n", text_bytes);
-  std::printf("  written to the tty:    %6zu bytes (%.2f x the text, %+zd bytes)\n", tty_bytes,
-              text_bytes ? static_cast<double>(tty_bytes) / static_cast<double>(text_bytes) : 0.0,
-              static_cast<std::ptrdiff_t>(tty_bytes) - static_cast<std::ptrdiff_t>(text_bytes));
+  print_figure("written to the tty", bytes(tty_bytes), bytes(text_bytes), "of its text");
 }
 
 // Types a line one key at a time, as a person does, each key echoed on its own.
@@ -96,10 +100,13 @@ void sectorsum_dialogue() {
   s.wait_exit(kTimeout);
   text_bytes += shown_text_bytes(s);
   report_bytes("sectorsum, order 3, 80x25", text_bytes, s.output().size());
-  std::printf("  one typed key echoed:  %6zu bytes\n", echo_bytes);
+  print_figure("one typed key echoed", bytes(echo_bytes), bytes(1), "typed");
 }
 
-void start_up(const char* label, bool answer_queries, int runs) {
+// The median time from the start of sectorsum to its first prompt, and the
+// slowest beside the fastest.
+double start_up(const char* label, bool answer_queries, int runs, double against_ms,
+                const char* against_name) {
   std::vector<double> times;
   for (int k = 0; k < runs; ++k) {
     PtyOptions options;
@@ -109,14 +116,17 @@ void start_up(const char* label, bool answer_queries, int runs) {
     if (!s.wait_for_prompt("stolbcov - ", kTimeout)) continue;
     times.push_back(Ms(PtySession::Clock::now() - s.started_at()).count());
   }
+  std::printf("start-up to the first prompt, %s (%zu runs)\n", label, times.size());
   if (times.empty()) {
-    std::printf("start-up to the first prompt, %s: no prompt seen\n", label);
-    return;
+    std::printf("  no prompt seen\n");
+    return 0;
   }
   std::sort(times.begin(), times.end());
-  std::printf(
-      "start-up to the first prompt, %s (%zu runs): min %.2f ms, median %.2f ms, max %.2f ms\n",
-      label, times.size(), times.front(), times[times.size() / 2], times.back());
+  const auto ms = [](double value) { return Figure{value, "ms", 2}; };
+  const double median = times[times.size() / 2];
+  print_figure("median", ms(median), ms(against_ms), against_name);
+  print_figure("slowest", ms(times.back()), ms(times.front()), "the fastest");
+  return median;
 }
 
 }  // namespace
@@ -124,7 +134,10 @@ void start_up(const char* label, bool answer_queries, int runs) {
 int main() {
   sample_dialogue();
   sectorsum_dialogue();
-  start_up("terminal answering the cursor query", true, 20);
-  start_up("terminal not answering", false, 3);
+  // A terminal that does not answer the cursor query costs the program its
+  // wait for the answer (200 ms in platform/linux/terminal/terminal_console.cpp).
+  const double answering =
+      start_up("terminal answering the cursor query", true, 20, 200, "no-answer wait");
+  start_up("terminal not answering", false, 3, answering, "answering");
   return 0;
 }

@@ -234,9 +234,6 @@ TEST_P(SectorsumOverflowReport, NamesTheLineOfTheRoutineThatUsesTheInlinedHelper
   expect_report(finished_report(s, 205), c.lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Overflows, SectorsumOverflowReport, ::testing::ValuesIn(kOverflowCases),
-                         [](const ::testing::TestParamInfo<OverflowCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Overflows, SectorsumOverflowReport, ::testing::ValuesIn(kOverflowCases));
 
 }  // namespace

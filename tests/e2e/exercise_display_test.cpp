@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct DisplayCase {
   std::vector<std::string> matrix_rows;
   std::string result_line;
 };
+
+// The case's name, in the test's name and its failure messages.
+void PrintTo(const DisplayCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Runs the given order to the final wait and checks the whole screen there,
 // then that Enter ends the run with 0.
@@ -99,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{1, 2, "1e36"}, {3, 2, "-3e36"}},
                     {"    0 1.000000000000000E+036    0", "    0    0    0",
                      "    0-3.000000000000000E+036    0"},
-                    "glavnoj i pobo4noj diagonalej  =-2.000000000000000E+036"}),
-    [](const ::testing::TestParamInfo<DisplayCase>& info) { return std::string(info.param.name); });
+                    "glavnoj i pobo4noj diagonalej  =-2.000000000000000E+036"}));
 
 // Each addition is made in extended precision and rounded to a double as it
 // is stored. Upper sector of order 5: 2^53, then 1 and 1; each 2^53 + 1 is a

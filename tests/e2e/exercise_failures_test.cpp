@@ -68,15 +68,16 @@ TEST(ExerciseInterrupt, CtrlCAtThePromptNamesTheWaitingRoutineAtAStableAddress) 
     SCOPED_TRACE(run == 0 ? "first run" : "second run");
     auto s = start_exercise();
     ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
-    ASSERT_TRUE(s->wait_until_polling());
-    s->send("\x03");
     if (testing_support::exercise_program().under_wine) {
       // On Windows Ctrl+C is the console's: its default handler ends the
       // process at once, without a report (docs/windows.md).
+      s->send("\x03");
       ASSERT_TRUE(s->wait_exit());
       EXPECT_FALSE(find_report(screen_lines(*s)).has_value());
       return;
     }
+    ASSERT_TRUE(s->wait_until_polling());
+    s->send("\x03");
     ASSERT_TRUE(
         stopped_with(*s, 217, 0, kOrderPrompt, {"...", "INPUTOUTPUT", "main", "EXE_ENTRY"}));
     const auto report = find_report(screen_lines(*s));
@@ -148,7 +149,9 @@ TEST(ExerciseDoubleOverflow, TheNextPromptStandsAndNothingTypedThereIsTaken) {
   s->send("1e400\r77\r");
   ASSERT_TRUE(stopped_with(*s, 205, 2, element_prompt(1, 2), kAsTheReadBegins));
   EXPECT_EQ(s->row(1), "A[1, 1] = ? 1e400");
-  EXPECT_EQ(s->output().find("77"), std::string::npos);
+  // Taken keys would be echoed before the report; its addresses may hold 77.
+  const std::string before_report = s->output().substr(0, s->output().find("Runtime error"));
+  EXPECT_EQ(before_report.find("77"), std::string::npos);
   EXPECT_EQ(s->output().find("A[2, 1]"), std::string::npos);
 }
 
@@ -186,6 +189,10 @@ struct SumCase {
   std::vector<std::string> screen_at_the_stop;  // the rows above the report
   std::vector<std::string> after_the_report;
 };
+
+void PrintTo(const SumCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExerciseSumOverflow : public ::testing::TestWithParam<SumCase> {};
 
@@ -285,7 +292,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Summa elementov lezhashih vyshe i nizhe perese4enija",
                 },
-                {"glavnoj i pobo4noj diagonalej  ="}}),
-    [](const ::testing::TestParamInfo<SumCase>& info) { return std::string(info.param.name); });
+                {"glavnoj i pobo4noj diagonalej  ="}}));
 
 }  // namespace

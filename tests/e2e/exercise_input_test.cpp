@@ -15,6 +15,7 @@ namespace {
 using testing_support::element_prompt;
 using testing_support::ExerciseProgram;
 using testing_support::kOrderPrompt;
+using testing_support::PtyOptions;
 using testing_support::PtySession;
 using testing_support::screen_of;
 using testing_support::screen_text;
@@ -67,28 +68,46 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"EscEmptiesTheLine", {"12", "\x1b", "3\r"}, "3", "3", true}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
-// Standard input from a file: each line is typed in turn and echoed, and the
-// end of the data before the final Enter stops the run with 100.
-TEST(ExerciseFromAFile, EachLineIsTypedInTurnAndTheEndOfTheDataStopsWith100) {
+// Standard input from a file or a pipe: each line is typed in turn and
+// echoed, and the end of the data before the final Enter stops the run with
+// 100.
+class ExerciseFromData : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExerciseFromData, EachLineIsTypedInTurnAndTheEndOfTheDataStopsWith100) {
+  const bool from_a_pipe = GetParam();
+  const std::string lines = "3\n1\n2.4\n3\n4\n5\n6\n7\n8.4\n9\n";
   testing_support::ScratchDirectory scratch;
   const std::string path = scratch.path() + "/input.txt";
-  std::ofstream(path) << "3\n1\n2.4\n3\n4\n5\n6\n7\n8.4\n9\n";
+  std::ofstream(path) << lines;
   const ExerciseProgram p = testing_support::exercise_program();
   std::vector<std::string> env = {"LC_ALL=C"};
   env.insert(env.end(), p.env.begin(), p.env.end());
-  PtySession s({.program = p.program,
-                .args = p.args,
-                .env = env,
-                .rows = testing_support::kExerciseRows,
-                .cols = testing_support::kExerciseCols,
-                .stdin_file = path});
+  PtyOptions options{.program = p.program,
+                     .args = p.args,
+                     .env = env,
+                     .rows = testing_support::kExerciseRows,
+                     .cols = testing_support::kExerciseCols};
+  if (from_a_pipe) {
+    std::string command = "cat '" + path + "' | '" + p.program + "'";
+    for (const std::string& arg : p.args) command += " '" + arg + "'";
+    options.program = "/bin/sh";
+    options.args = {"-c", command};
+  } else {
+    options.stdin_file = path;
+  }
+  PtySession s(options);
   ASSERT_TRUE(s.wait_exit()) << screen_text(s);
   EXPECT_EQ(s.exit_code(), 100);
-  std::vector<std::string> rows = worked_example_final_rows();
+  const std::vector<std::string> rows = worked_example_final_rows();
   const std::vector<std::string> shown = s.rows();
   ASSERT_GE(shown.size(), rows.size());
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + rows.size()), rows)
       << screen_text(s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, ExerciseFromData, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "APipe" : "AFile");
+                         });
 
 }  // namespace

@@ -124,8 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SingleFaultTest,
                                            SingleFault{"fault_integer_overflow", 215},
                                            SingleFault{"fault_breakpoint", 255},
                                            SingleFault{"fault_alignment_check", 255},
-                                           SingleFault{"fault_bus_error", 216}),
-                         [](const auto& info) { return std::string(info.param.program); });
+                                           SingleFault{"fault_bus_error", 216}));
 
 bool shows_row(const PtySession& s, const std::string& text) {
   for (const std::string& row : s.rows())

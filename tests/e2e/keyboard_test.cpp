@@ -3,10 +3,6 @@
 // in brackets, control codes as ^X).
 #include <gtest/gtest.h>
 
-// The pseudo-terminal fixture comes with the terminal backend; until both are
-// in this tree there is no terminal to type at and these tests are not built.
-#if __has_include("tests/support/pty_session.h")
-
 #include <csignal>
 #include <string>
 #include <vector>
@@ -155,5 +151,3 @@ TEST(Keyboard, APipeIsTypedWithEchoAndItsEndStopsTheRunWith100) {
 }
 
 }  // namespace
-
-#endif  // the pseudo-terminal fixture

@@ -335,7 +335,9 @@ TEST_F(NumberReading, TheSeparatorComesFromTheUsersLocaleWithoutChangingTheProce
       {"de_DE.UTF-8", nullptr, nullptr, ','}, {nullptr, "de_DE.UTF-8", "C", ','},
       {nullptr, nullptr, "de_DE.UTF-8", ','}, {"C", "de_DE.UTF-8", "de_DE.UTF-8", '.'},
       {nullptr, "C", "de_DE.UTF-8", '.'},     {"no_SUCH.locale", nullptr, nullptr, '.'},
-      {nullptr, nullptr, nullptr, '.'},
+      {nullptr, nullptr, nullptr, '.'},       {"C.UTF-8", nullptr, "de_DE.UTF-8", '.'},
+      {nullptr, "POSIX", "de_DE.UTF-8", '.'}, {"", "de_DE.UTF-8", "C", ','},
+      {"", "", "de_DE.UTF-8", ','},
   };
   for (const auto& c : cases) {
     env.set(c.lc_all, c.lc_numeric, c.lang);

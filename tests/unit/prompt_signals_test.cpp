@@ -57,7 +57,6 @@ TEST_P(PromptSignalTest, StopsWithAReportAndTheTtyBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest,
                          ::testing::Values(PromptSignal{"CtrlC", "\x03", 0, 217},
                                            PromptSignal{"KillSegv", "", SIGSEGV, 216},
-                                           PromptSignal{"KillFpe", "", SIGFPE, 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           PromptSignal{"KillFpe", "", SIGFPE, 255}));
 
 }  // namespace

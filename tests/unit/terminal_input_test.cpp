@@ -3,15 +3,25 @@
 #include "platform/linux/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <deque>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/console/console.h"
+#include "platform/linux/keys/key_decoder.h"
+#include "platform/linux/keys/stream_key_decoder.h"
 
 namespace {
 
 using platform::InputEvent;
+using platform::KeyEvent;
+using platform::kMaxQueuedEvents;
 
 class Pipe {
  public:
@@ -28,6 +38,12 @@ class Pipe {
   void put(const std::string& bytes) {
     ASSERT_EQ(write(write_end, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Bytes written and not yet read.
+  std::size_t unread() const {
+    int n = 0;
+    ioctl(read_end, FIONREAD, &n);
+    return static_cast<std::size_t>(n);
+  }
   void close_writer() {
     if (write_end >= 0) close(write_end);
     write_end = -1;
@@ -41,6 +57,128 @@ std::u16string characters(const std::deque<InputEvent>& events) {
   for (const auto& e : events)
     if (e.key.key_down) s.push_back(e.key.character);
   return s;
+}
+
+std::vector<KeyEvent> keys_of(const std::deque<InputEvent>& events) {
+  std::vector<KeyEvent> keys;
+  for (const auto& e : events) keys.push_back(e.key);
+  return keys;
+}
+
+// The console takes from its source only what its queue holds, and only once
+// the queue is empty; the rest waits in the pipe, however much there is.
+TEST(ConsoleInput, TheQueueIsRefilledOnlyWhenEmptyAndTheRestStaysInThePipe) {
+  Pipe p;
+  const std::size_t total = 3 * kMaxQueuedEvents + 5;
+  std::string bytes;
+  for (std::size_t k = 0; k < total; ++k) bytes.push_back(static_cast<char>('a' + k % 26));
+  p.put(bytes);
+  platform::Console console({80, 25}, {0, 0}, 0x07);
+  console.set_input(platform::make_stream_input(p.read_end));
+
+  console.pump_input();
+  ASSERT_EQ(console.events().size(), kMaxQueuedEvents);
+  EXPECT_EQ(p.unread(), total - kMaxQueuedEvents);
+  std::u16string typed;
+  typed.push_back(console.events().front().key.character);
+  console.events().pop_front();
+  console.pump_input();
+  EXPECT_EQ(console.events().size(), kMaxQueuedEvents - 1);
+  EXPECT_EQ(p.unread(), total - kMaxQueuedEvents);
+
+  for (;;) {
+    while (!console.events().empty()) {
+      typed.push_back(console.events().front().key.character);
+      console.events().pop_front();
+    }
+    console.pump_input();
+    ASSERT_LE(console.events().size(), kMaxQueuedEvents);
+    if (console.events().empty()) break;
+  }
+  EXPECT_EQ(typed, std::u16string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(p.unread(), 0u);
+}
+
+// Everything the source gives for `bytes`, written at once, when the events
+// are taken from a queue that is emptied before each refill, and taking the
+// first queue's worth lasts `pause`.
+std::vector<KeyEvent> keys_taken(platform::InputSource& input, Pipe& p, const std::string& bytes,
+                                 std::chrono::milliseconds pause) {
+  p.put(bytes);
+  p.close_writer();
+  std::vector<KeyEvent> keys;
+  std::deque<InputEvent> queue;
+  bool first = true;
+  do {
+    input.pump(queue);
+    EXPECT_LE(queue.size(), kMaxQueuedEvents);
+    for (const KeyEvent& k : keys_of(queue)) keys.push_back(k);
+    queue.clear();
+    if (first) std::this_thread::sleep_for(pause);
+    first = false;
+  } while (input.wait());
+  input.pump(queue);
+  for (const KeyEvent& k : keys_of(queue)) keys.push_back(k);
+  return keys;
+}
+
+struct SplitCase {
+  const char* name;
+  std::string piece;  // placed so that a queue's worth of bytes ends inside it
+};
+
+// Calls `check` with each piece placed so that a queue's worth of bytes ends
+// after each of its bytes but the last: 'a's before it, a 'z' after it.
+template <typename Check>
+void for_every_cut(const std::vector<SplitCase>& cases, Check check) {
+  for (const SplitCase& c : cases) {
+    for (std::size_t cut = 1; cut < c.piece.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.name) + ", cut after byte " + std::to_string(cut));
+      check(std::string(kMaxQueuedEvents - cut, 'a') + c.piece + "z");
+    }
+  }
+}
+
+// A read of a queue's worth of bytes that ends inside a sequence, while the
+// rest is waiting already: the keys are those of the whole input decoded at
+// once, wherever the read ends.
+TEST(TerminalInput, ASequenceCutByTheQueuesRoomIsOneKeyWhereverTheCutFalls) {
+  // Longer than an incomplete sequence waits for its rest.
+  const auto slow = platform::KeyDecoder::kSequenceTimeout + std::chrono::milliseconds(10);
+  for_every_cut(
+      {
+          {"Ctrl+Left, xterm", "\x1b[1;5D"},
+          {"Alt+x", "\x1bx"},
+          {"beyond 16 bits", "\xf0\x9f\x98\x80"},
+      },
+      [&](const std::string& bytes) {
+        std::vector<KeyEvent> whole;
+        platform::KeyDecoder reference;
+        reference.feed(bytes, platform::KeyDecoder::TimePoint{}, whole);
+        reference.finish(whole);
+        Pipe p;
+        auto input = platform::make_terminal_input(p.read_end, {});
+        EXPECT_EQ(keys_taken(*input, p, bytes, slow), whole);
+      });
+}
+
+TEST(StreamInput, ACharacterOrLineEndCutByTheQueuesRoomIsOneKey) {
+  for_every_cut(
+      {
+          {"Cyrillic letter", "\xd0\xb6"},
+          {"euro sign", "\xe2\x82\xac"},
+          {"beyond 16 bits", "\xf0\x9f\x98\x80"},
+          {"CR LF", "\r\n"},
+      },
+      [](const std::string& bytes) {
+        std::vector<KeyEvent> whole;
+        platform::StreamKeyDecoder reference;
+        reference.feed(bytes, whole);
+        reference.finish(whole);
+        Pipe p;
+        auto input = platform::make_stream_input(p.read_end);
+        EXPECT_EQ(keys_taken(*input, p, bytes, std::chrono::milliseconds(0)), whole);
+      });
 }
 
 TEST(StreamInput, TypesTheBytesAndEndsWithTheData) {

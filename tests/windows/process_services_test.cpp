@@ -6,7 +6,7 @@
 
 #include "console/io_result.h"
 #include "platform/code_page.h"
-#include "platform/locale.h"
+#include "platform/number_format.h"
 #include "platform/process.h"
 
 namespace {
@@ -75,11 +75,7 @@ TEST(WindowsCodePage, AsciiTextMapsToItselfAndAnUnknownUnitNarrowsToAQuestionMar
 TEST(WindowsLocale, TheSeparatorIsTheLocalesOwnOneByteText) {
   char expected[8] = {};
   const int n = GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, expected, sizeof expected);
-  char separator = 0;
-  EXPECT_EQ(platform::user_decimal_separator(separator), n == 2);
-  if (n == 2) {
-    EXPECT_EQ(separator, expected[0]);
-  }
+  EXPECT_EQ(platform::user_decimal_separator(), n == 2 ? expected[0] : 0);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ void Console::present() {
 }
 
 void Console::pump_input() {
-  if (input_) input_->pump(events_);
+  // Refilled only when empty: a refill then reads a whole queue's worth at
+  // once instead of a byte for every event taken.
+  if (input_ && events_.empty()) input_->pump(events_);
 }
 
 bool Console::wait_input() {

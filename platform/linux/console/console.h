@@ -4,6 +4,7 @@
 // does neither. The console layer reaches all of this through console_api.h.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -20,11 +21,18 @@ class ScreenRenderer {
   virtual void present(ScreenBuffer& screen) = 0;
 };
 
+// The most input events the console holds. The layer above takes one event at
+// a time; whatever more has arrived stays in the kernel's buffer of the
+// terminal or pipe until the queue is empty again, so a paste or a large piped
+// file costs no memory here.
+inline constexpr std::size_t kMaxQueuedEvents = 128;
+
 // Where key events come from.
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  // Appends the events that have arrived, without blocking.
+  // Appends events that have arrived, without blocking, until `queue` holds
+  // kMaxQueuedEvents.
   virtual void pump(std::deque<InputEvent>& queue) = 0;
   // Blocks until pump() may have more to deliver (or a pending key sequence
   // times out). False when no input will ever come again.
@@ -47,7 +55,7 @@ class Console {
 
   // Shows every change made since the last call (a no-op without renderer).
   void present();
-  // Pulls arrived input into the event queue.
+  // Pulls arrived input into the event queue once it is empty.
   void pump_input();
   // See InputSource::wait; without a source there is never more input.
   bool wait_input();

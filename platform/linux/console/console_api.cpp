@@ -174,6 +174,8 @@ void present_console() {
   if (g_console) g_console->present();
 }
 
+void make_no_window_active() {}
+
 Handle open_console_output() {
   if (!g_console) {
     errno = ENXIO;

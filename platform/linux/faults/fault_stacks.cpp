@@ -1,10 +1,10 @@
 #include "platform/linux/faults/fault_stacks.h"
 
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "platform/linux/faults/main_stack.h"
 #include "platform/thread_stack.h"
 
 namespace platform {
@@ -17,15 +17,7 @@ constexpr std::size_t kStopStackSize = 1024 * 1024;
 StackRegion g_stop_stack;
 
 StackRegion find_own_stack() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
-  void* low = nullptr;
-  std::size_t size = 0;
-  const bool known = pthread_attr_getstack(&attributes, &low, &size) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!known) return {};
-  const auto base = reinterpret_cast<std::uintptr_t>(low);
-  return {base, base + size};
+  return gettid() == getpid() ? main_thread_stack() : library_thread_stack();
 }
 
 }  // namespace

@@ -3,21 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 
 #include "platform/linux/process/write_all.h"
 
 namespace platform {
-namespace {
-
-constexpr int kMaxExitHooks = 8;
-ExitHook g_hooks[kMaxExitHooks];
-std::atomic<int> g_hook_count{0};
-std::atomic<bool> g_hooks_ran{false};
-
-}  // namespace
 
 bool is_character_device(Handle h) {
   struct stat st;
@@ -50,18 +41,6 @@ std::string module_file_name() {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return {};
   return std::string(path, static_cast<std::size_t>(n));
-}
-
-void add_exit_hook(ExitHook hook) {
-  const int k = g_hook_count.load();
-  if (k >= kMaxExitHooks) return;
-  g_hooks[k] = hook;
-  g_hook_count.store(k + 1);
-}
-
-void run_exit_hooks() {
-  if (g_hooks_ran.exchange(true)) return;
-  for (int k = g_hook_count.load() - 1; k >= 0; --k) g_hooks[k]();
 }
 
 void exit_process(std::uint32_t code) {

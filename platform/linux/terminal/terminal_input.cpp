@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <vector>
@@ -21,17 +22,17 @@ using Clock = KeyDecoder::Clock;
 
 enum class ReadResult { kData, kNothing, kEnded };
 
-// Whatever `fd` has now, without waiting for more.
-ReadResult read_available(int fd, std::string& into) {
+// Up to `capacity` bytes of what `fd` has now, without waiting for more.
+ReadResult read_available(int fd, char* into, std::size_t capacity, std::size_t& count) {
+  count = 0;
   pollfd p{fd, POLLIN, 0};
   const int r = poll(&p, 1, 0);
   if (r < 0) return errno == EINTR || errno == EAGAIN ? ReadResult::kNothing : ReadResult::kEnded;
   if (r == 0) return ReadResult::kNothing;
   if (p.revents & POLLNVAL) return ReadResult::kEnded;
-  char bytes[4096];
-  const ssize_t n = ::read(fd, bytes, sizeof bytes);
+  const ssize_t n = ::read(fd, into, capacity);
   if (n > 0) {
-    into.append(bytes, static_cast<std::size_t>(n));
+    count = static_cast<std::size_t>(n);
     return ReadResult::kData;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return ReadResult::kNothing;
@@ -40,8 +41,10 @@ ReadResult read_available(int fd, std::string& into) {
 
 // Sleeps until `fd` has something to read (or has hung up), until `deadline`
 // if there is one, until `wake_fd` (when not -1) is readable, or until a
-// signal arrives. False when `fd` is unusable.
-bool wait_readable(int fd, std::optional<Clock::time_point> deadline, int wake_fd = -1) {
+// signal arrives. False when `fd` is unusable. Inline in the sources' wait():
+// an interrupt during the wait is reported at wait(), and the report's ten
+// lines reach up to the program's entry.
+inline bool wait_readable(int fd, std::optional<Clock::time_point> deadline, int wake_fd = -1) {
   int timeout_ms = -1;
   if (deadline) {
     const auto now = Clock::now();
@@ -56,9 +59,36 @@ bool wait_readable(int fd, std::optional<Clock::time_point> deadline, int wake_f
   return !(p[0].revents & POLLNVAL);
 }
 
-void deliver(std::vector<KeyEvent>& keys, std::deque<InputEvent>& queue) {
-  for (const KeyEvent& k : keys) queue.push_back(InputEvent{kKeyEventType, k});
-  keys.clear();
+// Keys decoded but not yet in the console's queue. A read brings at most as
+// many bytes as the queue has room for, and no byte makes more than one key,
+// so keys wait here only when a sequence was completed past the room (see
+// TerminalInput::read_more) or start-up read bytes before the source existed.
+class HeldKeys {
+ public:
+  std::vector<KeyEvent>& decoded() { return keys_; }
+  bool empty() const { return next_ == keys_.size(); }
+
+  // Moves keys into `queue` until it is full; `take(key)` decides for each
+  // whether it is queued.
+  template <typename Take>
+  void hand_over(std::deque<InputEvent>& queue, Take take) {
+    while (!empty() && queue.size() < kMaxQueuedEvents) {
+      const KeyEvent& k = keys_[next_++];
+      if (take(k)) queue.push_back(InputEvent{kKeyEventType, k});
+    }
+    if (empty()) {
+      keys_.clear();
+      next_ = 0;
+    }
+  }
+
+ private:
+  std::vector<KeyEvent> keys_;
+  std::size_t next_ = 0;
+};
+
+std::size_t room_in(const std::deque<InputEvent>& queue) {
+  return queue.size() < kMaxQueuedEvents ? kMaxQueuedEvents - queue.size() : 0;
 }
 
 // The tty's signal keys as keys: the terminal reports them as keys (the kitty
@@ -77,45 +107,67 @@ int signal_of(const KeyEvent& k) {
 class TerminalInput : public InputSource {
  public:
   TerminalInput(int fd, std::string already_read, int wake_fd) : fd_(fd), wake_fd_(wake_fd) {
-    decoder_.feed(already_read, Clock::now(), keys_);
+    decoder_.feed(already_read, Clock::now(), held_.decoded());
   }
 
   void pump(std::deque<InputEvent>& queue) override {
-    std::string bytes;
-    if (!ended_ && read_available(fd_, bytes) == ReadResult::kEnded) ended_ = true;
-    const auto now = Clock::now();
-    if (!bytes.empty())
-      decoder_.feed(bytes, now, keys_);
-    else
-      decoder_.advance(now, keys_);
-    if (ended_) decoder_.finish(keys_);
-    std::vector<KeyEvent> keys;
-    keys.swap(keys_);
-    for (const KeyEvent& k : keys) {
-      if (const int signal_number = signal_of(k)) {
-        // What came before the signal key is delivered first, as the tty
-        // would have delivered it.
-        deliver(keys_, queue);
-        std::raise(signal_number);
-        continue;
-      }
-      keys_.push_back(k);
-    }
-    deliver(keys_, queue);
+    hand_over(queue);
+    if (!held_.empty()) return;
+    read_more(room_in(queue));
+    hand_over(queue);
   }
 
   bool wait() override {
-    if (!keys_.empty()) return true;
+    if (!held_.empty()) return true;
     if (ended_) return false;
     if (!wait_readable(fd_, decoder_.deadline(), wake_fd_)) ended_ = true;
     return true;
   }
 
  private:
+  void read_more(std::size_t room) {
+    if (room == 0) return;
+    std::vector<KeyEvent>& keys = held_.decoded();
+    char bytes[kMaxQueuedEvents];
+    std::size_t wanted = std::min(room, sizeof bytes);
+    std::size_t count = 0;
+    if (!ended_ && read_available(fd_, bytes, wanted, count) == ReadResult::kEnded) ended_ = true;
+    const auto now = Clock::now();
+    if (count > 0)
+      decoder_.feed(std::string_view(bytes, count), now, keys);
+    else
+      decoder_.advance(now, keys);
+    // A read that took all it asked for may have stopped inside a sequence
+    // whose rest is waiting already. The rest is taken now, a byte at a time,
+    // so that the sequence is whole before its wait could run out while the
+    // keys before it are being taken. Past the longest sequence the decoder
+    // knows, the bytes are noise it drops anyway.
+    for (std::size_t k = 0; k < KeyDecoder::kMaxSequenceLength && count == wanted && !ended_ &&
+                            decoder_.deadline().has_value();
+         ++k) {
+      wanted = 1;
+      if (read_available(fd_, bytes, wanted, count) == ReadResult::kEnded) ended_ = true;
+      if (count > 0) decoder_.feed(std::string_view(bytes, count), now, keys);
+    }
+    if (ended_) decoder_.finish(keys);
+  }
+
+  void hand_over(std::deque<InputEvent>& queue) {
+    held_.hand_over(queue, [](const KeyEvent& k) {
+      if (const int signal_number = signal_of(k)) {
+        // What came before the signal key is in the queue first, as the tty
+        // would have delivered it.
+        std::raise(signal_number);
+        return false;
+      }
+      return true;
+    });
+  }
+
   int fd_;
   int wake_fd_;
   KeyDecoder decoder_;
-  std::vector<KeyEvent> keys_;
+  HeldKeys held_;
   bool ended_ = false;
 };
 
@@ -124,27 +176,36 @@ class StreamInput : public InputSource {
   explicit StreamInput(int fd) : fd_(fd) {}
 
   void pump(std::deque<InputEvent>& queue) override {
-    if (ended_) return;
-    std::string bytes;
-    const ReadResult r = read_available(fd_, bytes);
-    decoder_.feed(bytes, keys_);
-    if (r == ReadResult::kEnded) {
-      decoder_.finish(keys_);
-      ended_ = true;
-    }
-    deliver(keys_, queue);
+    const auto every_key = [](const KeyEvent&) { return true; };
+    held_.hand_over(queue, every_key);
+    if (!held_.empty()) return;
+    read_more(room_in(queue));
+    held_.hand_over(queue, every_key);
   }
 
   bool wait() override {
+    if (!held_.empty()) return true;
     if (ended_) return false;
     if (!wait_readable(fd_, std::nullopt)) ended_ = true;
     return !ended_;
   }
 
  private:
+  void read_more(std::size_t room) {
+    if (ended_ || room == 0) return;
+    char bytes[kMaxQueuedEvents];
+    std::size_t count = 0;
+    const ReadResult r = read_available(fd_, bytes, std::min(room, sizeof bytes), count);
+    decoder_.feed(std::string_view(bytes, count), held_.decoded());
+    if (r == ReadResult::kEnded) {
+      decoder_.finish(held_.decoded());
+      ended_ = true;
+    }
+  }
+
   int fd_;
   StreamKeyDecoder decoder_;
-  std::vector<KeyEvent> keys_;
+  HeldKeys held_;
   bool ended_ = false;
 };
 

@@ -164,6 +164,10 @@ bool wait_console_input(Handle h) {
 // The console draws every change itself.
 void present_console() {}
 
+void make_no_window_active() {
+  SetActiveWindow(nullptr);
+}
+
 Handle open_console_output() {
   return from_native(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,

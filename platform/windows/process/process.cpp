@@ -2,19 +2,9 @@
 
 #include <windows.h>
 
-#include <atomic>
-
 #include "platform/windows/console/windows_handles.h"
 
 namespace platform {
-namespace {
-
-constexpr int kMaxExitHooks = 8;
-ExitHook g_hooks[kMaxExitHooks];
-std::atomic<int> g_hook_count{0};
-std::atomic<bool> g_hooks_ran{false};
-
-}  // namespace
 
 bool is_character_device(Handle h) {
   return GetFileType(native(h)) == FILE_TYPE_CHAR;
@@ -45,18 +35,6 @@ std::string module_file_name() {
   const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   if (n == 0 || n >= sizeof path) return {};
   return std::string(path, n);
-}
-
-void add_exit_hook(ExitHook hook) {
-  const int k = g_hook_count.load();
-  if (k >= kMaxExitHooks) return;
-  g_hooks[k] = hook;
-  g_hook_count.store(k + 1);
-}
-
-void run_exit_hooks() {
-  if (g_hooks_ran.exchange(true)) return;
-  for (int k = g_hook_count.load() - 1; k >= 0; --k) g_hooks[k]();
 }
 
 void exit_process(std::uint32_t code) {

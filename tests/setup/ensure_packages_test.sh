@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The package set-up of ./run and ./check (tools/ensure_packages.sh) against
+# fake dpkg-query, id, apt-get and sudo: what it installs, how, and that
+# without root and sudo it stops before anything is built, naming the
+# command. Nothing real is installed; the commands run are logged.
+set -uo pipefail
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $case_name: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A directory of the few real commands the scripts use, so that no real sudo,
+# apt-get or dpkg-query can be found.
+real="$scratch/real"
+mkdir -p "$real"
+for tool in bash grep basename dirname env cat nproc sed tr; do
+  ln -s "$(command -v "$tool")" "$real/$tool"
+done
+
+# Writes the fakes for one case: `installed` are the packages dpkg knows,
+# `uid` the user, `sudo` yes or no, `apt` ok or fail.
+make_fakes() {
+  local installed="$1" uid="$2" sudo="$3" apt="$4"
+  fake="$scratch/fake-$case_name"
+  log="$scratch/log-$case_name"
+  rm -rf "$fake" && mkdir -p "$fake" && : >"$log"
+  # As dpkg-query -W -f='${Package} ${Status}\n' answers: a line for each
+  # package it knows, an error for the others.
+  cat >"$fake/dpkg-query" <<FAKE
+#!/bin/bash
+status=0
+for asked in "\$@"; do
+  case " $installed " in
+    *" \$asked "*) echo "\$asked install ok installed" ;;
+    *) echo "dpkg-query: no packages found matching \$asked" >&2; status=1 ;;
+  esac
+done
+exit \$status
+FAKE
+  printf '#!/bin/bash\necho %s\n' "$uid" >"$fake/id"
+  printf '#!/bin/bash\necho "apt-get $*" >>%q\nexit %d\n' "$log" "$([[ $apt == ok ]] && echo 0 || echo 100)" >"$fake/apt-get"
+  if [[ $sudo == yes ]]; then
+    printf '#!/bin/bash\necho -n "sudo " >>%q\nexec "$@"\n' "$log" >"$fake/sudo"
+  fi
+  chmod +x "$fake"/*
+}
+
+# Sources the set-up in a script named ./run and asks for `wanted`.
+ensure() {
+  local wanted="$1"
+  PATH="$fake:$real" bash -c 'set -euo pipefail; source "$1"; ensure_packages $2; echo "built"' ./run \
+    "$source_root/tools/ensure_packages.sh" "$wanted" >"$scratch/out" 2>"$scratch/err"
+  status=$?
+  out="$(cat "$scratch/out")"
+  err="$(cat "$scratch/err")"
+  commands="$(cat "$log")"
+}
+
+expect_eq() {
+  [[ "$2" == "$3" ]] || fail "$1: expected [$3], got [$2]"
+}
+
+case_name=root_nothing_missing
+make_fakes "cmake g++" 0 no ok
+ensure "cmake g++"
+expect_eq status "$status" 0
+expect_eq output "$out$err" built
+expect_eq commands "$commands" ""
+
+case_name=root_installs_only_the_missing
+make_fakes "cmake" 0 no ok
+ensure "cmake g++ libdw-dev"
+expect_eq status "$status" 0
+expect_eq commands "$commands" $'apt-get update -qq\napt-get install -y -qq g++ libdw-dev'
+expect_eq stderr "$err" "installing: g++ libdw-dev"
+expect_eq stdout "$out" built
+
+case_name=user_with_sudo
+make_fakes "" 1000 yes ok
+ensure "make"
+expect_eq status "$status" 0
+expect_eq commands "$commands" $'sudo apt-get update -qq\nsudo apt-get install -y -qq make'
+
+case_name=user_without_sudo
+make_fakes "cmake" 1000 no ok
+ensure "cmake g++ libelf-dev"
+expect_eq status "$status" 1
+expect_eq stdout "$out" ""
+expect_eq commands "$commands" ""
+expect_eq message "$err" "./run: cannot install g++ libelf-dev (not root, no sudo).
+As root, run this, then ./run again:
+    apt-get install -y g++ libelf-dev"
+
+case_name=install_fails
+make_fakes "" 1000 yes fail
+ensure "g++"
+expect_eq status "$status" 1
+expect_eq stdout "$out" ""
+expect_eq message "$err" "installing: g++
+./run: installing g++ failed.
+As root, run this, then ./run again:
+    apt-get install -y g++"
+
+# ./run itself stops before it builds anything: no build directory appears.
+case_name=run_stops_before_building
+make_fakes "" 1000 no ok
+copy="$scratch/tree"
+mkdir -p "$copy/tools"
+cp "$source_root/run" "$copy/"
+cp "$source_root/tools/ensure_packages.sh" "$source_root/tools/build_progress.sh" "$copy/tools/"
+PATH="$fake:$real" "$copy/run" >"$scratch/out" 2>"$scratch/err"
+expect_eq status "$?" 1
+expect_eq first-line "$(head -n 1 "$scratch/err")" \
+  "./run: cannot install cmake ninja-build g++ libdw-dev libelf-dev (not root, no sudo)."
+[[ ! -e "$copy/build" ]] || fail "a build directory was made"
+
+if ((failures)); then
+  echo "$failures failed" >&2
+  exit 1
+fi
+echo "all cases passed"
