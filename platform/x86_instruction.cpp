@@ -26,8 +26,16 @@ bool is_legacy_prefix(std::uint8_t b) {
   }
 }
 
+// REX exists only in 64-bit code; in 32-bit code the bytes 40 to 4F are the
+// one-byte INC and DEC, instructions of their own.
+#if defined(__x86_64__)
+constexpr bool kRexPrefixes = true;
+#else
+constexpr bool kRexPrefixes = false;
+#endif
+
 bool is_rex(std::uint8_t b) {
-  return (b & 0xF0) == 0x40;
+  return kRexPrefixes && (b & 0xF0) == 0x40;
 }
 
 // The position of the opcode after the prefixes, or `count` when the bytes run

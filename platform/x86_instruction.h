@@ -20,7 +20,7 @@ inline constexpr std::size_t kInstructionBytes = kMaxPrefixBytes + 2;
 
 // Whether the bytes encode a prefetch (0F 0D, 0F 18) after their prefixes. A
 // REX byte, which x86-64 code puts right before the opcode when the address
-// uses r8 to r15, counts as a prefix there.
+// uses r8 to r15, counts as a prefix there (in 64-bit code only).
 bool is_prefetch_encoding(const std::uint8_t* bytes, std::size_t count);
 
 // Whether the bytes encode an instruction that only the kernel may run (HLT,

@@ -22,6 +22,7 @@ void core_initialization() {
   console::GETNUMBERSFORMATSETTINGS();
   STACKLENGTH = kStackLength;
   STACKBOTTOM = static_cast<char*>(STACKTOP) - STACKLENGTH;
+  DETECTSSE();
   SYSRESETFPU();
   SYSINITSTDIO();
   EXECUTABLEPATH = console::ShortString(platform::module_file_name());

@@ -25,44 +25,8 @@ namespace {
 constexpr TSTAB kNone{};
 constexpr std::uint32_t kNameLimit = 254;
 
-// ELF64, as far as the section lookup needs it.
-constexpr std::uint32_t kElfHeaderSize = 64;
-constexpr std::uint32_t kSectionHeaderSize = 64;
-constexpr std::uint8_t kElfClass64 = 2;
-constexpr std::uint8_t kElfLittleEndian = 1;
-constexpr std::uint32_t kSectionWithoutBytes = 8;  // SHT_NOBITS
-constexpr std::uint16_t kNoSectionNumber = 0;      // count kept in section 0
-constexpr std::uint16_t kSectionIndexEscape = 0xFFFF;
-
 bool is_none(const TSTAB& s) {
   return s.STRPOS == 0 && s.NTYPE == 0 && s.NOTHER == 0 && s.NDESC == 0 && s.NVALUE == 0;
-}
-
-template <typename T>
-T field(const std::uint8_t* bytes, std::size_t offset) {
-  T value;
-  std::memcpy(&value, bytes + offset, sizeof value);
-  return value;
-}
-
-struct SectionHeader {
-  std::uint32_t name;
-  std::uint32_t type;
-  std::uint32_t link;
-  std::uint64_t offset;
-  std::uint64_t size;
-};
-
-SectionHeader read_section_header(std::uint64_t table, std::uint16_t entry_size,
-                                  std::uint64_t index) {
-  std::uint8_t bytes[kSectionHeaderSize];
-  seek_byte_file(STABFILE, static_cast<std::int64_t>(table + index * entry_size));
-  IOCHECK();
-  read_whole(STABFILE, bytes, sizeof bytes);
-  IOCHECK();
-  return {field<std::uint32_t>(bytes, 0), field<std::uint32_t>(bytes, 4),
-          field<std::uint32_t>(bytes, 40), field<std::uint64_t>(bytes, 24),
-          field<std::uint64_t>(bytes, 32)};
 }
 
 // Up to `limit` bytes of the string at `position`, up to its NUL.
@@ -84,60 +48,6 @@ std::int64_t string_position(const TSTAB& s) {
 
 }  // namespace
 
-// The executables of this platform are ELF files, so the two tables are
-// looked for where ELF keeps named sections: the section headers, named
-// through the section-name string table.
-bool LOADELF() {
-  PROCESSADDRESS = 0;
-  STABOFS = -1;
-  STABSTROFS = -1;
-  const std::int64_t size = byte_file_size(STABFILE);
-  IOCHECK();
-  if (size < kElfHeaderSize) return false;
-
-  std::uint8_t header[kElfHeaderSize];
-  seek_byte_file(STABFILE, 0);
-  IOCHECK();
-  read_whole(STABFILE, header, sizeof header);
-  IOCHECK();
-  if (std::memcmp(header,
-                  "\x7f"
-                  "ELF",
-                  4) != 0 ||
-      header[4] != kElfClass64 || header[5] != kElfLittleEndian)
-    return false;
-  const auto table = field<std::uint64_t>(header, 0x28);
-  const auto entry_size = field<std::uint16_t>(header, 0x3A);
-  std::uint64_t count = field<std::uint16_t>(header, 0x3C);
-  std::uint32_t names_index = field<std::uint16_t>(header, 0x3E);
-  if (table == 0 || entry_size < kSectionHeaderSize) return false;
-  // Files with very many sections keep the count and the name table's index
-  // in section 0.
-  if (count == kNoSectionNumber || names_index == kSectionIndexEscape) {
-    const SectionHeader first = read_section_header(table, entry_size, 0);
-    if (count == kNoSectionNumber) count = first.size;
-    if (names_index == kSectionIndexEscape) names_index = first.link;
-  }
-  if (names_index >= count) return false;
-  const std::int64_t names =
-      static_cast<std::int64_t>(read_section_header(table, entry_size, names_index).offset);
-
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const SectionHeader section = read_section_header(table, entry_size, k);
-    if (section.type == kSectionWithoutBytes) continue;
-    console::ShortString name;
-    append_string(names + section.name, 9, name);
-    // A later match replaces an earlier one.
-    if (name.view() == ".stab") {
-      STABOFS = static_cast<std::int64_t>(section.offset);
-      STABCNT = static_cast<std::uint32_t>(section.size / sizeof(TSTAB));
-    } else if (name.view() == ".stabstr") {
-      STABSTROFS = static_cast<std::int64_t>(section.offset);
-    }
-  }
-  return STABOFS != -1 && STABSTROFS != -1;
-}
-
 bool OPENSTABS() {
   // Our open always lets other readers and writers in, which is all the
   // executable's own open needs.
@@ -148,7 +58,7 @@ bool OPENSTABS() {
   console::INOUTRES = 0;
   if (result != 0) return false;
   OPENED = true;
-  if (LOADELF()) return true;
+  if (find_stab_sections()) return true;
   CLOSESTABS();
   return false;
 }

@@ -62,9 +62,15 @@ void GETLINEINFO(void* address, console::ShortString& function, console::ShortSt
 // Opens the executable named by EXECUTABLEPATH and finds its tables; on failure
 // the file is closed again.
 bool OPENSTABS();
-// Finds the two tables in the section headers of the open ELF file. It stands
-// where LOADPECOFF reads a PE/COFF image: our executables are ELF files.
+// Finds the two tables in the section headers of the open file, ELF or PE as
+// its first bytes say; false for any other kind of file.
+bool find_stab_sections();
+// The section lookup of an ELF file: the headers, named through the
+// section-name table.
 bool LOADELF();
+// The section lookup of a PE image: the section table behind the DOS header,
+// the file header and the optional header.
+bool LOADPECOFF();
 void CLOSESTABS();
 
 // The module table's entry: the hook is installed at start, the file closed at

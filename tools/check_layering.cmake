@@ -21,11 +21,6 @@ set(allowed_runtime runtime console platform)
 set(allowed_app app runtime console)
 set(allowed_host host platform)
 
-# Direct operating system calls that still sit above platform/, each waiting
-# for its seam. An entry is "<file>|<included header>".
-set(pending_exceptions
-)
-
 set(offences 0)
 foreach(layer platform console runtime app host)
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT}
@@ -40,9 +35,6 @@ foreach(layer platform console runtime app host)
       endif()
       set(kind ${CMAKE_MATCH_1})
       set(header ${CMAKE_MATCH_2})
-      if("${source}|${header}" IN_LIST pending_exceptions)
-        continue()
-      endif()
       set(why "")
       if(kind STREQUAL "\"")
         string(REGEX MATCH "^[^/]+" top "${header}")

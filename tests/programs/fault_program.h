@@ -1,20 +1,30 @@
 // What a fault program tells the test that runs it, on descriptor 3 when the
 // test opened one: the addresses of marks in its code, so that the test can
 // place the report's addresses. The report itself the test reads from the
-// terminal.
+// terminal. A Windows program under Wine has no descriptor of the test's
+// beyond the terminal: it appends the lines to the file that
+// SECTORSUM_MARKS_FILE names instead.
 #pragma once
 
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/modules.h"
 #include "runtime/stop.h"
 
 // A global label at this point of the code. Programs are built unoptimised, so
-// the label stands between the instructions of the statements around it.
-#define FAULT_PROGRAM_MARK(name) asm volatile(".globl " #name "\n" #name ":")
+// the label stands between the instructions of the statements around it. The
+// label carries the prefix that the target gives C names (an underscore on
+// 32-bit Windows, none on Linux), so that the C declaration below finds it.
+#define FAULT_PROGRAM_LABEL_TEXT(prefix, name) FAULT_PROGRAM_LABEL_JOIN(prefix, name)
+#define FAULT_PROGRAM_LABEL_JOIN(prefix, name) #prefix #name
+#define FAULT_PROGRAM_MARK(name)                   \
+  asm volatile(".globl " FAULT_PROGRAM_LABEL_TEXT( \
+      __USER_LABEL_PREFIX__, name) "\n" FAULT_PROGRAM_LABEL_TEXT(__USER_LABEL_PREFIX__, name) ":")
 
 namespace fault_program {
 
@@ -26,9 +36,16 @@ inline void tell_mark(const char* name, const void* address) {
   std::size_t n = 5;
   for (const char* p = name; *p && n < 60; ++p) line[n++] = *p;
   line[n++] = ' ';
-  const auto value = reinterpret_cast<std::uintptr_t>(address);
+  const std::uint64_t value = reinterpret_cast<std::uintptr_t>(address);
   for (int k = 15; k >= 0; --k) line[n++] = "0123456789ABCDEF"[(value >> (4 * k)) & 0xF];
   line[n++] = '\n';
+  if (const char* path = std::getenv("SECTORSUM_MARKS_FILE")) {
+    if (std::FILE* f = std::fopen(path, "a")) {
+      std::fwrite(line, 1, n, f);
+      std::fclose(f);
+    }
+    return;
+  }
   for (const char* p = line; n > 0;) {
     const ssize_t written = ::write(kTestChannel, p, n);
     if (written <= 0) return;

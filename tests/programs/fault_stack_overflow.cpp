@@ -1,43 +1,11 @@
 // Unbounded recursion through a procedure with a big frame and no stack
-// check: the stack itself runs out, and the fault stops the run with run-time
-// error 202 at an instruction of that procedure. The stack size limit is set
-// to 8 MiB first, so that the depth does not hang on the limit the test was
+// check (tests/programs/stack_exhaustion.h). The stack size limit is set to
+// 8 MiB first, so that the depth does not hang on the limit the test was
 // started with.
 #include <sys/resource.h>
 
 #include "runtime/entry.h"
-#include "runtime/modules.h"
-#include "runtime/stop.h"
-#include "tests/programs/fault_program.h"
-
-extern "C" const char deep_ends[], deep_returns[];
-
-namespace {
-
-// Always true; the compiler need not see that the recursion never ends.
-volatile bool g_going_on = true;
-volatile char g_sink = 0;
-constexpr int kFrameSize = 64 * 1024;
-
-void deep() {
-  volatile char frame[kFrameSize];
-  frame[0] = 1;
-  if (g_going_on) deep();
-  FAULT_PROGRAM_MARK(deep_returns);
-  g_sink = frame[0];
-  FAULT_PROGRAM_MARK(deep_ends);
-}
-
-void block() {
-  runtime::INITIALIZEUNITS();
-  fault_program::tell_mark("deep_begins", reinterpret_cast<const void*>(&deep));
-  fault_program::tell_mark("deep_ends", deep_ends);
-  fault_program::tell_mark("deep_returns", deep_returns);
-  deep();
-  runtime::DO_EXIT();
-}
-
-}  // namespace
+#include "tests/programs/stack_exhaustion.h"
 
 int main() {
   constexpr rlim_t kStackLimit = 8 * 1024 * 1024;
@@ -46,5 +14,5 @@ int main() {
     limit.rlim_cur = kStackLimit;
     setrlimit(RLIMIT_STACK, &limit);
   }
-  runtime::EXE_ENTRY(block);
+  runtime::EXE_ENTRY(stack_exhaustion::block<64 * 1024>);
 }

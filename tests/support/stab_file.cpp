@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -94,8 +95,74 @@ void write_elf_file(const std::string& path, const std::vector<ElfSection>& sect
   for (const ElfSection& s : all) file += s.bytes;
   if (!headers_first) file += headers;
 
+  write_file(path, file);
+}
+
+std::string pe_file_bytes(const std::vector<ElfSection>& sections, PeKind kind) {
+  constexpr std::uint32_t kFileAlignment = 0x200;
+  const bool plus = kind == PeKind::pe32_plus;
+  const std::uint32_t optional_size = plus ? 240 : 224;
+  const auto padded = [](std::size_t n) {
+    return static_cast<std::uint32_t>((n + kFileAlignment - 1) / kFileAlignment * kFileAlignment);
+  };
+  const std::uint32_t headers_end =
+      kPeFileHeaderAt + 20 + optional_size + static_cast<std::uint32_t>(sections.size()) * 40;
+
+  std::string file = "MZ";
+  file.resize(0x3C, '\0');
+  put(file, kPeSignatureAt, 4);
+  file.resize(kPeSignatureAt, '\0');  // where a DOS stub would be
+  file += std::string("PE\0\0", 4);
+  put(file, plus ? 0x8664 : 0x14C, 2);  // machine
+  put(file, sections.size(), 2);
+  put(file, 0, 4);  // time stamp
+  put(file, 0, 4);  // symbol table
+  put(file, 0, 4);  // symbols
+  put(file, optional_size, 2);
+  put(file, plus ? 0x22 : 0x102, 2);  // an executable image
+  // The optional header: its magic, the image base 0x400000, the alignments
+  // and the DLL characteristics (none), the rest left 0; its last 16 bytes
+  // are filled, so that a section table looked for 224 bytes into a 64-bit
+  // image's header finds no names there.
+  const std::size_t optional = file.size();
+  put(file, plus ? 0x20B : 0x10B, 2);
+  file.append(optional_size - 2 - 16, '\0');
+  const auto put_at = [&file](std::size_t at, std::uint64_t value, int bytes) {
+    std::string b;
+    put(b, value, bytes);
+    file.replace(at, b.size(), b);
+  };
+  put_at(optional + (plus ? 24 : 28), 0x400000, plus ? 8 : 4);
+  put_at(optional + 32, 0x1000, 4);
+  put_at(optional + 36, kFileAlignment, 4);
+  file.append(16, 'x');
+
+  std::uint32_t raw_offset = padded(headers_end);
+  std::uint32_t address = 0x1000;
+  for (const ElfSection& s : sections) {
+    std::string name = s.name;
+    name.resize(8, '\0');
+    file += name;
+    put(file, s.bytes.size(), 4);  // virtual size
+    put(file, address, 4);
+    put(file, s.claimed_size ? s.claimed_size : padded(s.bytes.size()), 4);
+    put(file, raw_offset, 4);
+    file.append(12, '\0');     // relocations and line numbers
+    put(file, 0x42000040, 4);  // initialised, discardable, readable data
+    raw_offset += padded(s.bytes.size());
+    address += std::max<std::uint32_t>(0x1000, (s.bytes.size() + 0xFFF) / 0x1000 * 0x1000);
+  }
+  file.resize(padded(headers_end), '\0');
+  for (const ElfSection& s : sections) {
+    file += s.bytes;
+    file.resize(padded(file.size()), '\0');
+  }
+  return file;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(file.data(), static_cast<std::streamsize>(file.size()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 

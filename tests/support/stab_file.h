@@ -26,6 +26,21 @@ struct ElfSection {
 void write_elf_file(const std::string& path, const std::vector<ElfSection>& sections,
                     bool headers_first = false);
 
+// A PE image as far as the back-trace and stabgen read it: the DOS header, at
+// kPeSignatureAt the signature, the file header (an executable) and an
+// optional header of its kind's size (224 bytes for a 32-bit image, 240 for a
+// 64-bit one; image base 0x400000, sections aligned to 4 KiB in memory), the
+// section headers, then each section's bytes padded to 512 as an image's are.
+// The sections follow each other from 0x1000 on. A section's raw size is its
+// padded size unless `claimed_size` says otherwise.
+enum class PeKind { pe32, pe32_plus };
+inline constexpr std::uint32_t kPeSignatureAt = 0x80;
+inline constexpr std::uint32_t kPeFileHeaderAt = kPeSignatureAt + 4;
+inline constexpr std::uint32_t kPeOptionalHeaderAt = kPeFileHeaderAt + 20;
+std::string pe_file_bytes(const std::vector<ElfSection>& sections, PeKind kind);
+
+void write_file(const std::string& path, const std::string& bytes);
+
 // A string table that hands out positions: the empty string is at 0.
 class StabStrings {
  public:

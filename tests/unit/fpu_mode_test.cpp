@@ -27,7 +27,11 @@ constexpr std::uint16_t kX87ReservedBit = 0x0040;
 // The mode the program computes in: the 64-bit significand, rounding to
 // nearest, and a fault for an invalid operation, a division by zero and an
 // overflow, in the x87 unit and in SSE alike; the other exceptions stay masked.
+// The processor is asked first, as the run-time core's initialisation asks
+// it before its reset; every processor these tests run on has SSE.
 TEST(FpuModeTest, ResetLoadsBothControlValues) {
+  runtime::DETECTSSE();
+  ASSERT_TRUE(runtime::HASSSE);
   const FpuMode before = current_mode();
   set_mode({0x037F, 0x1F80});  // everything masked, as the kernel starts a process
   runtime::SYSRESETFPU();

@@ -289,6 +289,25 @@ TEST_F(StabBacktrace, TheModuleInstallsTheHookAndClosesTheFile) {
   EXPECT_FALSE(runtime::OPENED);
 }
 
+// Makes a line from the tables of `path` in a child whose console has `rows`
+// rows, and expects the run to stop with the I/O error `number` and a report
+// of plain lines.
+void expect_plain_stop(const std::string& path, int number, int rows, const char* what = "") {
+  EXPECT_EXIT(
+      {
+        testing_support::start_console_shown_at_exit(100, rows);
+        testing_support::reset_stabs_module(path);
+        line_for(0x1004);
+      },
+      ::testing::ExitedWithCode(number),
+      "^\\|Runtime error " + std::to_string(number) +
+          " at \\$[0-9A-F]{8}\n"
+          "\\|  \\$[0-9A-F]{8}\n"
+          "(\\|  \\$[0-9A-F]{8}\n)*"
+          "\\|\n")
+      << what;
+}
+
 // A read or seek that fails once the file is open stops the run with the I/O
 // result; the line being made then, and every later one, is plain.
 TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
@@ -301,17 +320,131 @@ TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
   std::memcpy(&records[2 * 12], &bad, sizeof bad);
   const std::string path = file("program");
   testing_support::write_elf_file(path, {{".stab", records}, {".stabstr", t.strings()}});
-  EXPECT_EXIT(
-      {
-        testing_support::start_console_shown_at_exit(100, 10);
-        testing_support::reset_stabs_module(path);
-        line_for(0x1004);
-      },
-      ::testing::ExitedWithCode(153),
-      "^\\|Runtime error 153 at \\$[0-9A-F]{8}\n"
-      "\\|  \\$[0-9A-F]{8}\n"
-      "(\\|  \\$[0-9A-F]{8}\n)*"
-      "\\|\n");
+  expect_plain_stop(path, 153, 10);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::PeKind;
+
+constexpr PeKind kPeKinds[] = {PeKind::pe32, PeKind::pe32_plus};
+
+std::string pe_with(const HandTable& t, PeKind kind) {
+  return testing_support::pe_file_bytes({{".stab", t.records()}, {".stabstr", t.strings()}}, kind);
+}
+
+void put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  std::memcpy(&bytes[at], &value, sizeof value);
+}
+
+// The search is the same whatever file holds the tables: a PE image of either
+// kind gives the lines the ELF file gives. A 64-bit image's optional header is
+// 16 bytes longer than a 32-bit one's, and its section table lies behind it.
+TEST_F(StabBacktrace, BothKindsOfPeImageGiveTheLinesOfTheElfFile) {
+  const HandTable t = sample_table();
+  const std::uintptr_t addresses[] = {0x1015, 0x1010, 0x1125, 0x1145, 0x1250, 0x2025, 0x0FFF};
+  install(t);
+  std::vector<std::string> elf_lines;
+  for (const std::uintptr_t a : addresses) elf_lines.push_back(line_for(a));
+  EXPECT_EQ(elf_lines.front(), "  $00001015  PROCA,  line 11 of /src/prog.pas");
+
+  for (const PeKind kind : kPeKinds) {
+    const std::string path = file("program.exe");
+    testing_support::write_file(path, pe_with(t, kind));
+    testing_support::reset_stabs_module(path);
+    for (std::size_t k = 0; k < std::size(addresses); ++k)
+      EXPECT_EQ(line_for(addresses[k]), elf_lines[k])
+          << (kind == PeKind::pe32 ? "PE32 " : "PE32+ ") << std::hex << addresses[k];
+    EXPECT_TRUE(runtime::OPENED);
+  }
+}
+
+TEST_F(StabBacktrace, ALaterPeSectionOfEitherTableReplacesAnEarlierOne) {
+  HandTable stale;
+  stale.add(N_SOURCEFILE, "stale.pas", 0x1000).add(N_FUNCTION, "STALE:F", 0x1000);
+  const HandTable t = sample_table();
+  const std::string path = file("program.exe");
+  testing_support::write_file(path, testing_support::pe_file_bytes({{".stab", stale.records()},
+                                                                    {".stabstr", stale.strings()},
+                                                                    {".stab", t.records()},
+                                                                    {".stabstr", t.strings()}},
+                                                                   PeKind::pe32));
+  testing_support::reset_stabs_module(path);
+  EXPECT_EQ(line_for(0x1015), "  $00001015  PROCA,  line 11 of /src/prog.pas");
+}
+
+// A file that is not a PE image, or a PE image without both tables, gives
+// plain lines, and the file is not tried again.
+TEST_F(StabBacktrace, APeImageWithoutBothTablesGivesPlainLines) {
+  const HandTable t = sample_table();
+  const std::string good = file("good.exe");
+  testing_support::write_file(good, pe_with(t, PeKind::pe32));
+
+  std::string wrong_signature = pe_with(t, PeKind::pe32);
+  wrong_signature[testing_support::kPeSignatureAt] = 'N';
+  // A 64-bit image whose file header gives the 32-bit size of the optional
+  // header: the section table is looked for 16 bytes too early.
+  std::string short_optional_header = pe_with(t, PeKind::pe32_plus);
+  short_optional_header[testing_support::kPeFileHeaderAt + 16] = static_cast<char>(224);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"shorter than a DOS header", pe_with(t, PeKind::pe32).substr(0, 63)},
+      {"wrong signature", wrong_signature},
+      {"short optional header", short_optional_header},
+      {"records only", testing_support::pe_file_bytes({{".stab", t.records()}}, PeKind::pe32)},
+      {"strings only",
+       testing_support::pe_file_bytes({{".stabstr", t.strings()}}, PeKind::pe32_plus)},
+      {"no sections", testing_support::pe_file_bytes({}, PeKind::pe32)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = file(std::string(c.name) + ".exe");
+    testing_support::write_file(path, c.bytes);
+    testing_support::reset_stabs_module(path);
+    EXPECT_EQ(line_for(0x1015), "  $00001015") << c.name;
+    EXPECT_FALSE(runtime::OPENED) << c.name;
+    EXPECT_EQ(console::INOUTRES, 0) << c.name;
+    runtime::EXECUTABLEPATH = console::ShortString(good);
+    EXPECT_EQ(line_for(0x1015), "  $00001015") << c.name;
+  }
+}
+
+// Headers that point past the end of the file make a read fail once the file
+// is open: an I/O error stop, whose report has plain lines. The same for ELF.
+TEST_F(StabBacktrace, HeadersPointingPastTheEndStopTheRunWithAPlainReport) {
+  const HandTable t = sample_table();
+  std::string signature_past_the_end = pe_with(t, PeKind::pe32_plus);
+  put32(signature_past_the_end, 0x3C, static_cast<std::uint32_t>(signature_past_the_end.size()));
+  std::string too_many_sections = pe_with(t, PeKind::pe32);
+  too_many_sections[testing_support::kPeFileHeaderAt + 2] = '\xFF';
+  too_many_sections[testing_support::kPeFileHeaderAt + 3] = '\xFF';
+  const std::string elf = file("program.elf");
+  testing_support::write_elf_file(elf, {{".stab", t.records()}, {".stabstr", t.strings()}});
+  std::string elf_headers_past_the_end;
+  {
+    std::ifstream in(elf, std::ios::binary);
+    elf_headers_past_the_end.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  put32(elf_headers_past_the_end, 0x28,
+        static_cast<std::uint32_t>(elf_headers_past_the_end.size()));
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"signature past the end", signature_past_the_end},
+      {"more section headers than the file holds", too_many_sections},
+      {"ELF section headers past the end", elf_headers_past_the_end},
+  };
+  for (const Case& c : cases) {
+    const std::string path = file("damaged");
+    testing_support::write_file(path, c.bytes);
+    expect_plain_stop(path, 100, 30, c.name);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/stabgen/debug_elf.h"
 #include "tools/stabgen/inlined_calls.h"
+#include "tools/stabgen/pe_image.h"
 
 namespace stabgen {
 namespace {
@@ -182,6 +184,29 @@ class UnitReader {
   size_t file_count_ = 0;
 };
 
+// Every function of the units of `dwarf`, in address order.
+std::vector<Function> functions_of(Dwarf* dwarf, const std::vector<CodeRange>& code,
+                                   const std::map<std::string, std::string>& renames) {
+  std::vector<Function> functions;
+  UnitReader reader(code, renames, functions);
+  Dwarf_CU* cu = nullptr;
+  Dwarf_Die cu_die;
+  Dwarf_Half version = 0;
+  std::uint8_t unit_type = 0;
+  while (dwarf_get_units(dwarf, cu, &cu, &version, &unit_type, &cu_die, nullptr) == 0) {
+    if (unit_type == DW_UT_compile || unit_type == DW_UT_partial) reader.read(&cu_die);
+  }
+
+  // One entry per start address: a concrete copy and its declaration can both
+  // carry the range.
+  std::stable_sort(functions.begin(), functions.end(),
+                   [](const Function& x, const Function& y) { return x.low < y.low; });
+  functions.erase(std::unique(functions.begin(), functions.end(),
+                              [](const Function& x, const Function& y) { return x.low == y.low; }),
+                  functions.end());
+  return functions;
+}
+
 }  // namespace
 
 std::vector<Function> read_dwarf_functions(const std::string& path,
@@ -211,26 +236,30 @@ std::vector<Function> read_dwarf_functions(const std::string& path,
     release();
     throw std::runtime_error(path + " has no DWARF");
   }
-
-  std::vector<Function> functions;
-  const std::vector<CodeRange> code = code_sections(elf);
-  UnitReader reader(code, renames, functions);
-  Dwarf_CU* cu = nullptr;
-  Dwarf_Die cu_die;
-  Dwarf_Half version = 0;
-  std::uint8_t unit_type = 0;
-  while (dwarf_get_units(dwarf, cu, &cu, &version, &unit_type, &cu_die, nullptr) == 0) {
-    if (unit_type == DW_UT_compile || unit_type == DW_UT_partial) reader.read(&cu_die);
-  }
+  std::vector<Function> functions = functions_of(dwarf, code_sections(elf), renames);
   release();
+  return functions;
+}
 
-  // One entry per start address: a concrete copy and its declaration can both
-  // carry the range.
-  std::stable_sort(functions.begin(), functions.end(),
-                   [](const Function& x, const Function& y) { return x.low < y.low; });
-  functions.erase(std::unique(functions.begin(), functions.end(),
-                              [](const Function& x, const Function& y) { return x.low == y.low; }),
-                  functions.end());
+// GCC's DWARF for Windows holds the addresses the image runs at, its image
+// base included, as long as the loader keeps that base.
+std::vector<Function> read_pe_dwarf_functions(const PeImage& image, const std::string& path,
+                                              const std::map<std::string, std::string>& renames) {
+  if (!image.runs_where_linked())
+    throw std::runtime_error(path +
+                             " may be loaded away from its image base: link it with "
+                             "--disable-dynamicbase");
+  std::vector<CodeRange> code;
+  for (const PeSection& s : image.sections)
+    if (image.is_code(s))
+      code.push_back({image.image_base + s.virtual_address,
+                      image.image_base + s.virtual_address + s.virtual_size});
+  const DebugElf copy(image);
+  Dwarf* dwarf = dwarf_begin_elf(copy.elf(), DWARF_C_READ, nullptr);
+  if (dwarf == nullptr)
+    throw std::runtime_error(path + " has no DWARF: " + dwarf_errmsg(-1));
+  std::vector<Function> functions = functions_of(dwarf, code, renames);
+  dwarf_end(dwarf);
   return functions;
 }
 

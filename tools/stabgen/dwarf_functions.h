@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/stabgen/pe_image.h"
 #include "tools/stabgen/stab_table.h"
 
 namespace stabgen {
@@ -16,5 +17,10 @@ namespace stabgen {
 // not a position-dependent executable.
 std::vector<Function> read_dwarf_functions(const std::string& path,
                                            const std::map<std::string, std::string>& renames);
+
+// The same for a Windows executable read into `image` from `path`; it must
+// keep its image base (no address randomisation).
+std::vector<Function> read_pe_dwarf_functions(const PeImage& image, const std::string& path,
+                                              const std::map<std::string, std::string>& renames);
 
 }  // namespace stabgen

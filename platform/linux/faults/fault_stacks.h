@@ -7,13 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+#include "platform/stack_region.h"
 
-struct StackRegion {
-  std::uintptr_t base = 0;
-  std::uintptr_t top = 0;  // 16-byte aligned; 0 when there is none
-  bool contains(std::uintptr_t p) const { return top != 0 && p >= base && p <= top; }
-};
+namespace platform {
 
 // Anonymous memory with an inaccessible page below it, so that running off
 // the bottom faults instead of writing into a neighbour. Empty when it cannot

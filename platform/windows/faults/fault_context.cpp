@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "platform/faults.h"
+#include "platform/windows/faults/stop_stack.h"
 
 namespace platform {
 namespace {
@@ -57,11 +58,16 @@ void clear_floating_point_exceptions(FaultContext& context) {
   }
 }
 
-// A stack of its own for the stop, after a stack overflow, comes with the
-// Windows fault work; until then such a fault is the system's.
+// On its own stack the stop starts at the top of the stop stack, unless the
+// stop is already running there (a fault of the stop itself after a stack
+// overflow: then there is no stack left for it).
 bool resume_as_called(FaultContext& context, StopEntry stop, void* return_address, bool own_stack) {
-  if (own_stack) return false;
   CONTEXT& c = *context.saved;
+  if (own_stack) {
+    const StackRegion& spare = stop_stack();
+    if (spare.top == 0 || spare.contains(c.Esp)) return false;
+    c.Esp = static_cast<DWORD>(spare.top);
+  }
   c.Eax = reinterpret_cast<DWORD>(stop);
   c.Edx = reinterpret_cast<DWORD>(return_address);
   c.Eip = reinterpret_cast<DWORD>(&sectorsum_fault_resume);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/windows/faults/stop_stack.h"
+
 namespace platform {
 namespace {
 
@@ -21,6 +23,8 @@ const NT_TIB* thread_information_block() {
 const std::uintptr_t kFrameAlignment = 4;
 
 bool stack_contains(std::uintptr_t address, std::size_t size) {
+  const StackRegion& spare = stop_stack();
+  if (spare.contains(address)) return size <= spare.top - address;
   const NT_TIB* tib = thread_information_block();
   const auto top = reinterpret_cast<std::uintptr_t>(tib->StackBase);
   MEMORY_BASIC_INFORMATION stack{};

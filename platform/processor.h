@@ -1,0 +1,20 @@
+// What the program asks of the processor it runs on.
+#pragma once
+
+namespace platform {
+
+// Whether SSE (and so its control register, MXCSR) is there before anyone
+// asked: every x86-64 processor has it; a 32-bit x86 one may not.
+#if defined(__x86_64__)
+inline constexpr bool kSseAlwaysPresent = true;
+#else
+inline constexpr bool kSseAlwaysPresent = false;
+#endif
+
+// Whether this processor has SSE, from its CPUID feature bits.
+inline bool processor_has_sse() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse");
+}
+
+}  // namespace platform
