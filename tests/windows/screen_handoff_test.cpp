@@ -21,6 +21,7 @@
 #include "platform/host_endpoint.h"
 #include "platform/host_messages.h"
 #include "platform/process_ids.h"
+#include "tests/support/offered_screen.h"
 #include "tests/windows/test_screen.h"
 
 namespace {
@@ -33,9 +34,7 @@ using runtime::STARTCOMMUNICATIONREC;
 
 constexpr std::uint32_t kHostId = 0x5EC7;
 
-std::uint32_t address32(const void* p) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-}
+using testing_support::address32;
 
 struct Query {
   std::uint32_t message;
@@ -107,11 +106,16 @@ class ServedHost : public host::ScreenSink {
 
 class WindowsScreenHandoff : public ::testing::Test {
  protected:
-  WindowsScreenHandoff() : screen_(12, 4) {}
+  WindowsScreenHandoff()
+      : screen_(testing_support::kOfferedWidth, testing_support::kOfferedHeight) {}
 
   void SetUp() override {
-    screen_.put(0, 1, "Summa = 7");
-    SetConsoleCursorPosition(reinterpret_cast<HANDLE>(screen_.handle()), COORD{5, 2});
+    using namespace testing_support;
+    static_assert(TestScreen::kStartAttributes == kOfferedAttributes);
+    screen_.put(0, kOfferedTextRow,
+                std::string(std::begin(kOfferedText), std::end(kOfferedText) - 1));
+    SetConsoleCursorPosition(reinterpret_cast<HANDLE>(screen_.handle()),
+                             COORD{kOfferedCursorX, kOfferedCursorY});
     HANDLE copy = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(screen_.handle()),
                                 GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
@@ -133,18 +137,7 @@ class WindowsScreenHandoff : public ::testing::Test {
   // The screen the host took is the test's buffer, as the capture saw it.
   void expect_taken_screen(const ServedHost& host) {
     ASSERT_EQ(host.screens().size(), 1u);
-    const host::ReceivedScreen& s = host.screens()[0];
-    EXPECT_EQ(s.width, 12u);
-    EXPECT_EQ(s.height, 4u);
-    EXPECT_EQ(s.cursor_x, 5u);
-    EXPECT_EQ(s.cursor_y, 2u);
-    EXPECT_EQ(s.attributes, 0x07);
-    EXPECT_EQ(s.length, 2 * 12 * 4);
-    EXPECT_EQ(s.tekstas, CONSOLEINFOREC.TEKSTAS);
-    std::u16string row;
-    for (std::uint32_t x = 0; x < 12; ++x) row += s.at(x, 1).character;
-    EXPECT_EQ(row, u"Summa = 7   ");
-    EXPECT_EQ(s.at(0, 1).attributes, 0x07);
+    testing_support::expect_offered_screen(host.screens()[0], CONSOLEINFOREC.TEKSTAS);
     // The host's identifier and its window for this run's screen, which is
     // not the window that answers the queries.
     EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, kHostId);
