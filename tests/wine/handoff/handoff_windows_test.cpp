@@ -29,7 +29,7 @@ TEST(HandoffWindowsTest, WithoutAHostTheRunEndsWithoutWaiting) {
   EXPECT_EQ(s->exit_code(), 0);
   EXPECT_EQ(s->rows(), testing_support::screen_of(testing_support::worked_example_final_rows()));
   // Far below any wait for a host: a broadcast that found no window costs
-  // milliseconds (tests/bench has the figures).
+  // milliseconds (bench_handoff_windows has the figures).
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
