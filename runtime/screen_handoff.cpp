@@ -20,6 +20,10 @@ static_assert(offsetof(platform::CharInfo, attributes) == 2);
 // A claiming host fills the start record in the layout the platform knows.
 static_assert(sizeof(TSTARTCOMMUNICATIONREC) == platform::kStartRecordSize);
 static_assert(offsetof(TSTARTCOMMUNICATIONREC, JEXHANDLE) == platform::kStartRecordHandleOffset);
+// A host window reads the console record in the layout the platform knows.
+static_assert(sizeof(TCONSOLEINFOREC) == platform::kConsoleRecordSize);
+static_assert(offsetof(TCONSOLEINFOREC, LENGTH) == platform::kConsoleRecordLengthOffset);
+static_assert(offsetof(TCONSOLEINFOREC, TEKSTAS) == platform::kConsoleRecordCellsOffset);
 
 TSTARTCOMMUNICATIONREC STARTCOMMUNICATIONREC = {};
 TCONSOLEINFOREC CONSOLEINFOREC = {};

@@ -4,18 +4,12 @@
 
 #include <cstddef>
 
+#include "platform/handoff_messages.h"
 #include "platform/host_messages.h"
 #include "platform/little_endian.h"
 
 namespace platform {
 namespace {
-
-// The console record, and where in it the size and address of the cells lie.
-constexpr std::size_t kConsoleRecordSize = 28;
-constexpr std::size_t kLengthOffset = 20;
-constexpr std::size_t kTekstasOffset = 24;
-// As much as a delivery may hold on Linux: the record and its cells.
-constexpr std::size_t kMaxRecordsSize = 64u << 20;
 
 std::string failed(const char* what) {
   return std::string(what) + " failed (error " + std::to_string(GetLastError()) + ")";
@@ -95,9 +89,11 @@ bool read_screen_records(std::uint32_t pid, std::uint32_t address,
     error = failed("ReadProcessMemory of the console record");
     return false;
   }
-  const auto length = static_cast<std::int32_t>(load_le32(records.data() + kLengthOffset));
-  const std::uint32_t tekstas = load_le32(records.data() + kTekstasOffset);
-  if (length < 0 || static_cast<std::size_t>(length) > (kMaxRecordsSize - kConsoleRecordSize) / 2) {
+  const auto length =
+      static_cast<std::int32_t>(load_le32(records.data() + kConsoleRecordLengthOffset));
+  const std::uint32_t tekstas = load_le32(records.data() + kConsoleRecordCellsOffset);
+  if (length < 0 ||
+      static_cast<std::size_t>(length) > (kMaxScreenRecordsSize - kConsoleRecordSize) / 2) {
     error = "a console record announcing " + std::to_string(length) + " units of cells";
     return false;
   }
