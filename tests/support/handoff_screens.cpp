@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +52,13 @@ std::string hex8(unsigned value) {
   char text[16];
   std::snprintf(text, sizeof text, "%08x", value);
   return text;
+}
+
+int saved_screens(const std::string& directory) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().extension() == ".info") ++n;
+  return n;
 }
 
 void type_worked_example(PtySession& s) {

@@ -22,6 +22,8 @@ std::vector<std::string> lines_of(const std::string& text);
 // The `name=value` lines of a host's .info file.
 std::map<std::string, std::string> record_of(const std::string& info_path);
 std::string hex8(unsigned value);
+// How many screens a host saved in `directory` (its .info files).
+int saved_screens(const std::string& directory);
 
 // The worked example of order 3, each answer typed at its prompt, and the
 // Enter the result waits for.

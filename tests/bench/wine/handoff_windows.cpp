@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,13 +44,6 @@ std::vector<double> key_to_exit() {
   }
   std::sort(waited.begin(), waited.end());
   return waited;
-}
-
-int saved_screens(const std::string& directory) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    if (entry.path().extension() == ".info") ++n;
-  return n;
 }
 
 bool windows_tool(const char* what) {
@@ -93,7 +85,7 @@ int main() {
     const std::string name = std::string("a host claiming ") + claim + ", ";
     print_figure(name + "median", ms(waited[waited.size() / 2]), ms(alone_ms), "no host");
     print_figure(name + "screens saved",
-                 {static_cast<double>(saved_screens(out.path())), "screens"},
+                 {static_cast<double>(testing_support::saved_screens(out.path())), "screens"},
                  {static_cast<double>(waited.size()), "runs"}, "that ended");
   }
   windows_tool("stop");
