@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/handoff_messages.h"
+
 namespace host {
 
-inline constexpr std::size_t kConsoleRecordSize = 28;
+inline constexpr std::size_t kConsoleRecordSize = platform::kConsoleRecordSize;
 // A console buffer's sides are 16-bit signed cell coordinates.
 inline constexpr std::uint32_t kMaxScreenSide = 32767;
 

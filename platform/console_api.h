@@ -1,8 +1,10 @@
 // The console calls the console layer makes, handle by handle. A handle names
 // the console only when it is the console's; every call on any other handle
-// fails, as a console call on a file or a pipe fails. Changes to the screen reach the device when
-// the cursor is set, when text is written at the console's cursor, or on present_console(): each of
-// those ends one flush of the layer above and is one write to the tty.
+// fails, as a console call on a file or a pipe fails. On Windows each call is
+// the console's own function of that name. On a terminal, changes to the
+// screen reach the device when the cursor is set, when text is written at the
+// console's cursor, or on present_console(): each of those ends one flush of
+// the layer above and is one write to the tty.
 #pragma once
 
 #include <cstdint>

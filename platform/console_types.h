@@ -1,6 +1,8 @@
-// Value types of our console stand-in. They follow the shape the console layer
-// expects of a character-cell console: 0-based cell coordinates, cells of one
-// UTF-16 unit and a 16-bit attribute, and key events with a PC scan code.
+// Value types of the console interface. They follow the shape the console
+// layer expects of a character-cell console: 0-based cell coordinates, cells
+// of one UTF-16 unit and a 16-bit attribute, and key events with a PC scan
+// code. The coordinates, rectangles and cells have the layouts of the Windows
+// console's own, so that the Windows implementation passes them through.
 #pragma once
 
 #include <cstdint>

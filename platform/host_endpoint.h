@@ -32,9 +32,10 @@ enum class ScreenOutcome { kRefused, kNotKept, kKept };
 // What the transport hands the host. The calls come one at a time, on the
 // thread that runs HostEndpoint::serve(). `sender` is the run's process as the
 // transport knows it: on Linux the kernel's word for the peer of the
-// connection; with window messages the process an offer or the thread query
-// names, and for the second offer and the delivery, which name none, the
-// process of the thread query or the offer it answered before.
+// connection; with window messages the process the first offer names, the
+// process of the thread that the thread query and the second offer name,
+// and for the delivery, which names none, the process whose claim made the
+// window it came to.
 class HostEvents {
  public:
   virtual ~HostEvents() = default;
@@ -64,7 +65,9 @@ class HostEndpoint {
   // Makes this host findable by the runs of this user; a claim names
   // `jex_id`. False, with the reason in `error`, when it cannot be.
   bool open(std::uint32_t jex_id, std::string& error);
-  // The handle a claim names: where the run sends its screen.
+  // This host's handle: on Linux the one a claim names, where the run sends
+  // its screen; on Windows the window that answers the queries (a claim
+  // names a window made for that run's screen).
   std::uint32_t handle() const;
   // Where the runs find this host, for the log.
   const std::string& address() const;

@@ -1,10 +1,13 @@
-// Our stand-in for broadcast window messages: the hosts listening in the
-// rendezvous directory (rendezvous.h) take the place of the top-level
-// application windows, and a host's handle names its socket. Each exchange is
-// one connection: the request frame, then the host's answer (host_protocol.h).
-// Every wait has a time limit, so a hung host cannot hold the caller for long,
-// and nothing here throws: this runs at the very end of a run, possibly after
-// a fault.
+// Broadcast window messages and the delivery to a host window, as the
+// final-screen hand-off uses them. On Windows they are just that
+// (BroadcastSystemMessageA, SendMessageTimeoutA), and a host reads and writes
+// the records in the program's memory itself. On Linux the hosts listening in
+// the rendezvous directory (rendezvous.h) take the place of the top-level
+// application windows, a host's handle names its socket, and each exchange is
+// one connection: the request frame with the records as its payload, then the
+// host's answer (host_protocol.h). Every wait but a broadcast's on Windows has
+// a time limit, so a hung host cannot hold the caller for long, and nothing
+// here throws: this runs at the very end of a run, possibly after a fault.
 #pragma once
 
 #include <cstddef>
@@ -14,30 +17,38 @@
 
 namespace platform {
 
-// Recipient bits of a broadcast: the hosts stand for the applications.
+// Recipient bits of a broadcast (BSM_APPLICATIONS): the application windows,
+// for which the hosts stand on Linux.
 inline constexpr std::uint32_t kBroadcastApplications = 8;
 
-// How long one host has to answer a query, and to confirm a delivery. A host
-// whose queue of waiting connections is full is tried again within the same
-// time.
+// On Linux, how long one host has to answer a query; a host whose queue of
+// waiting connections is full is tried again within the same time. A
+// broadcast on Windows waits for each window as Windows does.
 inline constexpr int kQueryAnswerLimitMs = 500;
+// How long a host has to confirm a delivery, on both.
 inline constexpr int kDeliveryLimitMs = 2000;
 
-// What a claiming host names: the values it would have written into the
-// program's start record.
-struct HostClaim {
-  std::uint32_t jex_id = 0;
-  std::uint32_t jex_handle = 0;
-};
+// The program's start record as a claiming host fills it: the host's
+// identifier, then the handle that is to receive the screen, 32 bits each,
+// little-endian.
+inline constexpr std::size_t kStartRecordSize = 8;
+inline constexpr std::size_t kStartRecordHandleOffset = 4;
 
-// Sends the query to each host socket in turn, in the order of their names,
-// skipping peers of another user and hosts that do not answer in time, and
-// stops at the first host that claims it: then the result is 0 and `claim`
-// (when not null) holds what the host named. Otherwise 1, or -1 when there is
-// no usable directory. `recipients` selects who hears it
-// (kBroadcastApplications) and is left as it is.
+// Sends the query to the recipients one at a time and stops at the first that
+// claims it, by answering kQueryDeny: then the result is 0, otherwise
+// non-zero, also when the broadcast fails. `recipients` selects who hears it
+// (kBroadcastApplications) and is left as the broadcast leaves it. On Linux
+// the recipients are the host sockets, in the order of their names; peers of
+// another user and hosts that do not answer in time are skipped, and the
+// result is 1, or -1 when there is no usable directory.
+//
+// `start_record` (kStartRecordSize bytes, or null for a query that names no
+// record) is where a claim lands: when the result is 0 it holds the claiming
+// host's identifier and handle. A host cannot write into the program's memory
+// here, so its claim carries them and they are stored for it; with window
+// messages the host writes them itself before it answers.
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
-                     std::uint32_t second, HostClaim* claim);
+                     std::uint32_t second, void* start_record);
 
 // A part of a message's payload; the parts travel one after the other.
 struct MessagePart {
@@ -45,9 +56,12 @@ struct MessagePart {
   std::size_t size;
 };
 
-// Sends the message with its payload to the host `handle` names and waits
-// until the host confirms it has handled it. The host's result, or 0 when the
-// host cannot be reached, is of another user, or does not confirm in time.
+// Sends the message to the host `handle` names and waits until the host
+// confirms it has handled it, at most kDeliveryLimitMs. `parts` are what the
+// message's second parameter points to, one after the other: on Linux they
+// travel as its payload; a host window reads them out of the program itself.
+// The host's result, or 0 when the host cannot be reached, is of another
+// user, or does not confirm in time.
 std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std::uint32_t first,
                                 std::uint32_t second, const MessagePart* parts, int part_count);
 

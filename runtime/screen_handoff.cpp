@@ -17,6 +17,13 @@ static_assert(std::endian::native == std::endian::little);
 // then the attribute word.
 static_assert(sizeof(platform::CharInfo) == 4);
 static_assert(offsetof(platform::CharInfo, attributes) == 2);
+// A claiming host fills the start record in the layout the platform knows.
+static_assert(sizeof(TSTARTCOMMUNICATIONREC) == platform::kStartRecordSize);
+static_assert(offsetof(TSTARTCOMMUNICATIONREC, JEXHANDLE) == platform::kStartRecordHandleOffset);
+// A host window reads the console record in the layout the platform knows.
+static_assert(sizeof(TCONSOLEINFOREC) == platform::kConsoleRecordSize);
+static_assert(offsetof(TCONSOLEINFOREC, LENGTH) == platform::kConsoleRecordLengthOffset);
+static_assert(offsetof(TCONSOLEINFOREC, TEKSTAS) == platform::kConsoleRecordCellsOffset);
 
 TSTARTCOMMUNICATIONREC STARTCOMMUNICATIONREC = {};
 TCONSOLEINFOREC CONSOLEINFOREC = {};
@@ -34,14 +41,11 @@ std::uint32_t address32(const void* p) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
-// A claimed offer brings what the host would have written into the start
-// record; we write it there for the host.
+// A claiming host has filled the start record by the time the broadcast
+// returns.
 long offer(std::uint32_t* recipients, std::uint32_t first) {
-  platform::HostClaim claim;
-  const long result = platform::broadcast_query(recipients, platform::kMessageOffer, first,
-                                                address32(&STARTCOMMUNICATIONREC), &claim);
-  if (result == 0) STARTCOMMUNICATIONREC = {claim.jex_id, claim.jex_handle};
-  return result;
+  return platform::broadcast_query(recipients, platform::kMessageOffer, first,
+                                   address32(&STARTCOMMUNICATIONREC), &STARTCOMMUNICATIONREC);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace runtime {
 
-// Filled from the claim of the host that takes the screen.
+// Filled in by the host that claims the screen (on Linux, from its claim).
 struct TSTARTCOMMUNICATIONREC {
   std::uint32_t JEXID;      // the host's identifier (not read here)
   std::uint32_t JEXHANDLE;  // the host that is to receive the screen

@@ -22,6 +22,7 @@
 
 #include "platform/linux/handoff/rendezvous.h"
 #include "tests/support/bench_figure.h"
+#include "tests/support/handoff_screens.h"
 #include "tests/support/host_process.h"
 #include "tests/support/private_runtime_directory.h"
 #include "tests/support/pty_session.h"
@@ -90,13 +91,6 @@ std::vector<double> end_together(int runs) {
   return waited;
 }
 
-int saved_screens(const std::string& directory) {
-  int n = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    if (entry.path().extension() == ".info") ++n;
-  return n;
-}
-
 using testing_support::print_figure;
 
 testing_support::Figure ms(double value) {
@@ -125,7 +119,7 @@ void runs_ending_together() {
     const Figures f = figures_of(waited);
     const std::string name = std::to_string(runs) + " runs, ";
     print_figure(name + "screens saved",
-                 {static_cast<double>(saved_screens(out.path())), "screens"},
+                 {static_cast<double>(testing_support::saved_screens(out.path())), "screens"},
                  {static_cast<double>(runs), "runs"}, "that ended");
     print_figure(name + "key to exit, median", ms(f.median_ms), ms(f.max_ms), "the slowest");
   }

@@ -111,16 +111,12 @@ std::optional<RunTimeReport> find_report(const std::vector<std::string>& lines) 
 
 namespace {
 
-// Plain lines name no routine: then only their count is known.
-bool routines_match(const std::vector<std::string>& expected, const std::vector<std::string>& named,
-                    bool names_routines) {
-  std::vector<std::string> wanted = expected;
-  if (!names_routines)
-    for (std::string& name : wanted)
-      if (name != "...") name.clear();
-  if (wanted.empty() || expected.front() != "...") return named == wanted;
-  const std::size_t tail = wanted.size() - 1;
-  return named.size() >= tail && std::equal(wanted.begin() + 1, wanted.end(), named.end() - tail);
+bool routines_match(const std::vector<std::string>& expected,
+                    const std::vector<std::string>& named) {
+  if (expected.empty() || expected.front() != "...") return named == expected;
+  const std::size_t tail = expected.size() - 1;
+  return named.size() >= tail &&
+         std::equal(expected.begin() + 1, expected.end(), named.end() - tail);
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -131,11 +127,10 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-::testing::AssertionResult stopped_with_report(PtySession& s, int number, std::size_t line,
-                                               std::string_view before,
-                                               const std::vector<std::string>& routines,
-                                               bool names_routines,
-                                               const std::vector<std::string>& after) {
+::testing::AssertionResult stopped_with(PtySession& s, int number, std::size_t line,
+                                        std::string_view before,
+                                        const std::vector<std::string>& routines,
+                                        const std::vector<std::string>& after) {
   if (!s.wait_exit()) return ::testing::AssertionFailure() << "still running\n" << screen_text(s);
   const std::vector<std::string> lines = screen_lines(s);
   const std::optional<RunTimeReport> report = find_report(lines);
@@ -147,7 +142,7 @@ std::string joined(const std::vector<std::string>& names) {
     return failure() << "before the header: \"" << report->before << "\"";
   if (report->trace_addresses.empty() || report->trace_addresses.front() != report->address)
     return failure() << "the first back-trace line is not at the header's address";
-  if (!routines_match(routines, report->routines, names_routines))
+  if (!routines_match(routines, report->routines))
     return failure() << "back-trace names " << joined(report->routines);
   if (!report->ends_with_empty_line) return failure() << "no empty line ends the report";
   std::vector<std::string> rest(

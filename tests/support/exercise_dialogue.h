@@ -35,9 +35,6 @@ struct ExerciseProgram {
   std::string program;
   std::vector<std::string> args;
   std::vector<std::string> env;
-  // Whether a report's back-trace lines name their routines (the program
-  // carries its debug tables) or show plain addresses.
-  bool names_routines;
   // Where Wine's console differs from the Windows console, a case that
   // cannot pass under Wine is skipped there (docs/windows.md says why).
   bool under_wine;
@@ -48,12 +45,11 @@ inline ExerciseProgram exercise_program() {
   return {SECTORSUM_WINE,
           {SECTORSUM_WINE_EXE},
           {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"},
-          true,
           true};
 }
 #elif defined(SECTORSUM_EXE)
 inline ExerciseProgram exercise_program() {
-  return {SECTORSUM_EXE, {}, {}, true, false};
+  return {SECTORSUM_EXE, {}, {}, false};
 }
 #endif
 
@@ -140,25 +136,13 @@ std::optional<RunTimeReport> find_report(const std::vector<std::string>& lines);
 // error `number`: the report's header stands on line `line` of the screen
 // (see screen_lines) behind `before`; its back-trace lines, the first of them
 // at the header's address, name `routines` in this order (a first entry "..."
-// lets any routines come before the rest), or, when the program shows plain
-// addresses (`names_routines` false), are as many plain lines; an empty line
-// ends it and only `after` follows it, then blank lines; the exit code is the
-// number's low 8 bits and the tty mode is back.
-::testing::AssertionResult stopped_with_report(PtySession& s, int number, std::size_t line,
-                                               std::string_view before,
-                                               const std::vector<std::string>& routines,
-                                               bool names_routines,
-                                               const std::vector<std::string>& after);
-
-#if defined(SECTORSUM_WINE_EXE) || defined(SECTORSUM_EXE)
-inline ::testing::AssertionResult stopped_with(PtySession& s, int number, std::size_t line,
-                                               std::string_view before,
-                                               const std::vector<std::string>& routines,
-                                               const std::vector<std::string>& after = {}) {
-  return stopped_with_report(s, number, line, before, routines, exercise_program().names_routines,
-                             after);
-}
-#endif
+// lets any routines come before the rest); an empty line ends it and only
+// `after` follows it, then blank lines; the exit code is the number's low 8
+// bits and the tty mode is back.
+::testing::AssertionResult stopped_with(PtySession& s, int number, std::size_t line,
+                                        std::string_view before,
+                                        const std::vector<std::string>& routines,
+                                        const std::vector<std::string>& after = {});
 
 // The screen as text, for failure messages.
 std::string screen_text(const PtySession& s);

@@ -69,7 +69,9 @@ void HostProcess::read_available(int wait_ms) {
   partial_.append(buffer, static_cast<std::size_t>(n));
   std::size_t end;
   while ((end = partial_.find('\n')) != std::string::npos) {
-    lines_.push_back(partial_.substr(0, end));
+    // A Windows host's standard error ends its lines with CR LF.
+    const std::size_t cut = end > 0 && partial_[end - 1] == '\r' ? end - 1 : end;
+    lines_.push_back(partial_.substr(0, cut));
     partial_.erase(0, end + 1);
   }
 }

@@ -23,6 +23,7 @@
 #include "platform/process_ids.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/memory_console.h"
+#include "tests/support/offered_screen.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/unix_socket.h"
 
@@ -41,9 +42,7 @@ uid_t another_user() {
   return ::geteuid() == 65534 ? 65533 : 65534;
 }
 
-std::uint32_t address32(const void* p) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p));
-}
+using testing_support::address32;
 
 struct Sent {
   std::uint32_t message;
@@ -69,9 +68,11 @@ class ScreenHandoffTest : public ::testing::Test {
     platform::set_rendezvous_directory_for_tests(directory_.path().c_str());
     spare_output_ = ::dup(STDOUT_FILENO);
     platform::set_std_handle(platform::StdHandle::kOutput, spare_output_);
-    console_ = std::make_unique<testing_support::MemoryConsole>(12, 4, 0x07, platform::Coord{5, 2});
-    const char16_t text[] = u"Summa = 7";
-    console_->screen().write_characters(text, 9, platform::Coord{0, 1});
+    using namespace testing_support;
+    console_ = std::make_unique<MemoryConsole>(kOfferedWidth, kOfferedHeight, kOfferedAttributes,
+                                               platform::Coord{kOfferedCursorX, kOfferedCursorY});
+    console_->screen().write_characters(kOfferedText, std::size(kOfferedText) - 1,
+                                        platform::Coord{0, kOfferedTextRow});
     STARTCOMMUNICATIONREC = {};
     CONSOLEINFOREC = {};
   }
@@ -110,16 +111,7 @@ class ScreenHandoffTest : public ::testing::Test {
     ASSERT_TRUE(
         host::parse_screen_message(delivery.payload.data(), delivery.payload.size(), screen, error))
         << error;
-    EXPECT_EQ(screen.width, 12u);
-    EXPECT_EQ(screen.height, 4u);
-    EXPECT_EQ(screen.cursor_x, 5u);
-    EXPECT_EQ(screen.cursor_y, 2u);
-    EXPECT_EQ(screen.attributes, 0x07);
-    EXPECT_EQ(screen.length, 2 * 12 * 4);
-    EXPECT_EQ(screen.tekstas, CONSOLEINFOREC.TEKSTAS);
-    std::u16string row;
-    for (std::uint32_t x = 0; x < 12; ++x) row += screen.at(x, 1).character;
-    EXPECT_EQ(row, u"Summa = 7   ");
+    testing_support::expect_offered_screen(screen, CONSOLEINFOREC.TEKSTAS);
   }
 
   testing_support::ScratchDirectory directory_;

@@ -97,10 +97,17 @@ bool exchange(const RendezvousPath& path, std::uint32_t message, std::uint32_t f
   return ok;
 }
 
+// What the host would have written into the program's start record.
+void store_claim(const Answer& answer, void* start_record) {
+  auto* record = static_cast<std::uint8_t*>(start_record);
+  store_le32(record, answer.jex_id);
+  store_le32(record + kStartRecordHandleOffset, answer.jex_handle);
+}
+
 }  // namespace
 
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
-                     std::uint32_t second, HostClaim* claim) {
+                     std::uint32_t second, void* start_record) {
   if (recipients == nullptr || (*recipients & kBroadcastApplications) == 0) return -1;
   RendezvousPath directory;
   if (!rendezvous_directory(directory) || !rendezvous_directory_usable(directory.text)) return -1;
@@ -123,7 +130,7 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
     const bool answered =
         exchange(path, message, first, second, nullptr, 0, kQueryAnswerLimitMs, answer, reached);
     if (answered && answer.result == kQueryDeny) {
-      if (claim) *claim = HostClaim{answer.jex_id, answer.jex_handle};
+      if (start_record) store_claim(answer, start_record);
       return 0;
     }
     if (reached && ++asked == kMaxHosts) return 1;

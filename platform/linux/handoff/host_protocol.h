@@ -21,7 +21,7 @@ inline constexpr std::size_t kAnswerSize = 16;
 
 // What follows the header: nothing for the queries, the console record and
 // its cells for the screen. A host refuses anything larger.
-inline constexpr std::uint32_t kMaxPayloadSize = 64u << 20;
+inline constexpr std::uint32_t kMaxPayloadSize = kMaxScreenRecordsSize;
 
 // How long a connected sender has to deliver its whole request.
 inline constexpr int kRequestLimitMs = 2000;

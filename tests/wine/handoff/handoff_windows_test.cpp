@@ -1,0 +1,66 @@
+// The hand-off cases that only the Windows program has, under Wine: no host
+// window at all, and the capture through the console's own output device when
+// the standard output is redirected away from it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "tests/support/exercise_dialogue.h"
+#include "tests/support/handoff_screens.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::PtySession;
+using testing_support::ScratchDirectory;
+
+// Nothing listens in the prefix: the two broadcasts find no window that
+// claims, nothing is captured, and the run ends as soon as it is done.
+TEST(HandoffWindowsTest, WithoutAHostTheRunEndsWithoutWaiting) {
+  auto s = testing_support::start_exercise();
+  ASSERT_NO_FATAL_FAILURE(testing_support::type_worked_example(*s));
+  const auto typed = Clock::now();
+  ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+  const auto elapsed = Clock::now() - typed;
+  EXPECT_EQ(s->exit_code(), 0);
+  EXPECT_EQ(s->rows(), testing_support::screen_of(testing_support::worked_example_final_rows()));
+  // Far below any wait for a host: a broadcast that found no window costs
+  // milliseconds (bench_handoff_windows has the figures).
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// The standard output goes to a file, but the process still has its console:
+// GetConsoleScreenBufferInfo fails on the file, and the screen is read
+// through "CONOUT$". The console shows nothing of the dialogue then (the
+// console calls on the file fail), but the host gets the console's screen,
+// its size and cursor as the terminal has them, which it would not without
+// the second way in.
+TEST(HandoffWindowsTest, WithTheOutputRedirectedTheScreenIsTakenFromTheConsole) {
+  ScratchDirectory out;
+  ScratchDirectory redirected;
+  const std::string output_file = redirected / "stdout.txt";
+  auto host = testing_support::start_host(
+      {"--claim", "first", "--count", "1", "--timeout", "20", "--out", out.path()});
+  ASSERT_TRUE(host->wait_for_line("listening "));
+  PtySession s({.program = "/bin/sh",
+                .args = {"-c", "exec \"$0\" \"$1\" > \"$2\"", SECTORSUM_WINE, SECTORSUM_WINE_EXE,
+                         output_file},
+                .env = {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C"},
+                .rows = testing_support::kExerciseRows,
+                .cols = testing_support::kExerciseCols});
+  ASSERT_TRUE(s.wait_for_raw_mode());
+  s.send("x\r");
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 106);
+  ASSERT_TRUE(host->wait_exit());
+  EXPECT_EQ(host->exit_code(), 0);
+  const std::uint32_t pid = testing_support::first_query_sender(*host);
+  ASSERT_NE(pid, 0u);
+  testing_support::expect_host_got_the_terminal_screen(out, s, pid);
+}
+
+}  // namespace
