@@ -11,7 +11,12 @@
 
 namespace platform {
 
-// Called once, first thing at process entry.
+// Called first thing at process entry. On a terminal it takes the terminal
+// and sends the terminal's queries; whatever the caller does before
+// open_process_console() runs while the terminal answers. Needs no call:
+// open_process_console() starts the console itself when it was not started.
+void start_process_console();
+// Once, before the console is used: the console, complete.
 void open_process_console();
 
 }  // namespace platform

@@ -11,10 +11,17 @@ inline constexpr bool kSseAlwaysPresent = true;
 inline constexpr bool kSseAlwaysPresent = false;
 #endif
 
-// Whether this processor has SSE, from its CPUID feature bits.
+// Whether this processor has SSE, from its CPUID feature bits where it may
+// lack it. Not asked on x86-64: the compiler's processor detection would come
+// along with its constructor, whose CPUID instructions run at every start of
+// the process (each a trap to the hypervisor in a virtual machine).
 inline bool processor_has_sse() {
+#if defined(__x86_64__)
+  return true;
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse");
+#endif
 }
 
 }  // namespace platform

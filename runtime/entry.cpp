@@ -10,13 +10,13 @@
 namespace runtime {
 
 __attribute__((noinline)) void EXE_ENTRY(MainBlock main_block) {
-  platform::open_process_console();
+  platform::start_process_console();
   install_fault_handler();
   set_final_exit_hook(remove_fault_handler);
   SYSRESETFPU();
+  platform::open_process_console();
   STACKTOP = __builtin_frame_address(0);
-  // The main block is called with a nil frame link, so that the caller walk of
-  // a report ends with the line for this call.
+  // With a nil frame link: the caller walk of a report ends with this line.
   platform::call_as_outermost_frame(main_block);
   // The main block ends the run itself; should it come back, the run ends
   // normally.

@@ -4,8 +4,9 @@
 // and either returns into the state as the filter left it or leaves the fault
 // to the signal's default action.
 //
-// Everything the handler touches is set up at installation: it allocates
-// nothing and takes no lock.
+// Everything the handler touches is set up at installation, but for the main
+// thread's stack bounds, which it may read from /proc/self/maps itself (see
+// own_stack()): it allocates nothing and takes no lock.
 #include <signal.h>
 #include <unistd.h>
 
@@ -141,7 +142,7 @@ void install_fault_filter(FaultFilter filter) {
   if (g_installed) return;
   g_filter = filter;
   g_stack_size_limit = stack_size_limit();
-  own_stack();  // found now: the handler may not look for it
+  prepare_own_stack();
   const long signal_stack_size = sysconf(_SC_SIGSTKSZ);
   std::size_t handler_stack_size = kMinHandlerStack;
   if (signal_stack_size > 0 && 4 * static_cast<std::size_t>(signal_stack_size) > handler_stack_size)
@@ -159,13 +160,21 @@ void install_fault_filter(FaultFilter filter) {
   action.sa_sigaction = sectorsum_fault_signal_entry;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigfillset(&action.sa_mask);
+  // Each handler goes in with one call that also hands back the one found.
+  // Blocked meanwhile, an interrupt never reaches the handler while it stands
+  // in for SIG_IGN.
+  sigset_t previous_mask;
+  pthread_sigmask(SIG_BLOCK, &action.sa_mask, &previous_mask);
   for (int k = 0; k < kHandledCount; ++k) {
-    sigaction(kHandledSignals[k], nullptr, &g_previous[k]);
+    g_taken[k] = sigaction(kHandledSignals[k], &action, &g_previous[k]) == 0;
     // An interrupt key ignored by whoever started us (a background job) stays
     // ignored.
-    g_taken[k] = !(kHandledSignals[k] == SIGINT && g_previous[k].sa_handler == SIG_IGN);
-    if (g_taken[k]) sigaction(kHandledSignals[k], &action, nullptr);
+    if (g_taken[k] && kHandledSignals[k] == SIGINT && g_previous[k].sa_handler == SIG_IGN) {
+      sigaction(SIGINT, &g_previous[k], nullptr);
+      g_taken[k] = false;
+    }
   }
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   g_installed = true;
 }
 

@@ -16,8 +16,12 @@ constexpr std::size_t kStopStackSize = 1024 * 1024;
 
 StackRegion g_stop_stack;
 
+bool on_main_thread() {
+  return gettid() == getpid();
+}
+
 StackRegion find_own_stack() {
-  return gettid() == getpid() ? main_thread_stack() : library_thread_stack();
+  return on_main_thread() ? main_thread_stack() : library_thread_stack();
 }
 
 }  // namespace
@@ -36,6 +40,10 @@ StackRegion map_stack_region(std::size_t size) {
 const StackRegion& own_stack() {
   thread_local const StackRegion region = find_own_stack();
   return region;
+}
+
+void prepare_own_stack() {
+  if (!on_main_thread()) own_stack();
 }
 
 void set_up_stop_stack() {

@@ -16,9 +16,17 @@ namespace platform {
 // be had.
 StackRegion map_stack_region(std::size_t size);
 
-// The calling thread's own stack, as far as it may grow. Found once per thread
-// (not in a signal handler: the first call must come before).
+// The calling thread's own stack, as far as it may grow. Found once per
+// thread, at the first call. The main thread's is read from /proc/self/maps
+// with calls a signal handler may make, so its first call may come in the
+// handler; another thread's is asked of the C library, which a handler may
+// not do: prepare_own_stack() finds it beforehand.
 const StackRegion& own_stack();
+// Before a handler may need own_stack(): finds it now unless the calling
+// thread is the main thread, whose stack is looked for only once a fault or
+// a back-trace needs it (reading /proc/self/maps costs as much as the rest of
+// the fault handler's installation).
+void prepare_own_stack();
 
 // The stop's stack, mapped once by set_up_stop_stack().
 void set_up_stop_stack();

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "platform/linux/process/write_all.h"
 
@@ -64,13 +63,17 @@ CursorReportScan find_cursor_report(std::string_view bytes) {
   return scan;
 }
 
-CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before, int timeout_ms) {
+std::chrono::steady_clock::time_point send_cursor_query(int out_fd, std::string_view before) {
   std::string request(before);
   request += kCursorPositionQuery;
   write_all(out_fd, request.data(), request.size());
+  return std::chrono::steady_clock::now();
+}
 
+CursorAnswer await_cursor_answer(int in_fd, std::chrono::steady_clock::time_point sent,
+                                 int timeout_ms) {
   CursorAnswer answer;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto deadline = sent + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const CursorReportScan scan = find_cursor_report(answer.before);
     if (scan.result == CursorReportScan::kFound) {

@@ -3,6 +3,7 @@
 // are typed meanwhile. Those keys are kept for the key decoder.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -35,8 +36,14 @@ struct CursorAnswer {
   std::string after;
 };
 
-// Writes `before` and the query to `out_fd` in one write and reads `in_fd`
-// (a terminal in raw mode) until the answer comes or `timeout_ms` pass.
-CursorAnswer ask_cursor_position(int in_fd, int out_fd, std::string_view before, int timeout_ms);
+// Writes `before` and the query to `out_fd` in one write; returns when it
+// went out. The answer is read by await_cursor_answer(), so that the caller
+// can go on with other work while the terminal answers.
+std::chrono::steady_clock::time_point send_cursor_query(int out_fd, std::string_view before);
+
+// Reads `in_fd` (a terminal in raw mode) until the answer comes or
+// `timeout_ms` have passed since the query was `sent`.
+CursorAnswer await_cursor_answer(int in_fd, std::chrono::steady_clock::time_point sent,
+                                 int timeout_ms);
 
 }  // namespace platform

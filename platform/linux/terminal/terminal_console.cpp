@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -150,50 +151,73 @@ std::unique_ptr<InputSource> keys_from_standard_input(std::string already_read, 
   return make_stream_input(STDIN_FILENO);
 }
 
-// The console lives until the process ends; nothing ever destroys it, so no
-// exit path can find it gone.
-void open_terminal_console() {
+// What start_terminal_console() did before the terminal's answer is waited
+// for.
+struct StartedConsole {
+  int tty = STDOUT_FILENO;
+  bool keys_from_console = false;
+  Coord size;
+  KeysBeforeRawMode early;
+  std::chrono::steady_clock::time_point asked;
+  bool line_feed_returns = false;
+};
+
+// Raw mode, then the queries at once, so that the terminal answers while the
+// rest of the start-up runs: the handlers that put the terminal back, here,
+// and the caller's own work up to open_process_console().
+StartedConsole start_terminal_console() {
+  StartedConsole started;
   // The console keeps a descriptor of its own for the terminal: the standard
   // output handle may be closed on the way out (the screen capture closes the
   // handle it read through), and the tty mode still has to go back after that.
-  int tty = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (tty < 0) tty = STDOUT_FILENO;
-  const bool keys_from_console = same_terminal(STDIN_FILENO, tty);
-  const Coord size = terminal_size(tty);
+  started.tty = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (started.tty < 0) started.tty = STDOUT_FILENO;
+  const int tty = started.tty;
+  started.keys_from_console = same_terminal(STDIN_FILENO, tty);
+  started.size = terminal_size(tty);
 
   // Raw before the queries: the answers must neither wait for Enter nor be
   // echoed.
-  KeysBeforeRawMode early;
-  if (keys_from_console) {
-    early = take_raw_mode(tty);
+  if (started.keys_from_console) {
+    started.early = take_raw_mode(tty);
   } else {
     enter_raw_mode(tty);
-    if (isatty(STDIN_FILENO)) early = take_raw_mode(STDIN_FILENO);
+    if (isatty(STDIN_FILENO)) started.early = take_raw_mode(STDIN_FILENO);
   }
   set_terminal_sequences(tty, "", leave_sequence(false));
-  follow_terminal_signals();
 
   // The keyboard protocol is asked for before the cursor: a terminal that
-  // knows it answers first. It is pushed only where it was answered, and only
-  // on the terminal the keys come from.
+  // knows it answers first. Only the terminal the keys come from is asked.
+  if (started.keys_from_console) started.asked = send_cursor_query(tty, kKeyboardProtocolQuery);
+  follow_terminal_signals();
+
+  termios mode{};
+  started.line_feed_returns =
+      tcgetattr(tty, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR);
+  return started;
+}
+
+// The console lives until the process ends; nothing ever destroys it, so no
+// exit path can find it gone.
+void open_terminal_console(StartedConsole& started) {
+  const int tty = started.tty;
+  const Coord size = started.size;
+
+  // The keyboard protocol is pushed only where it was answered.
   CursorAnswer answer;
-  if (keys_from_console) {
-    answer = ask_cursor_position(STDIN_FILENO, tty, kKeyboardProtocolQuery, kCursorAnswerTimeoutMs);
+  if (started.keys_from_console) {
+    answer = await_cursor_answer(STDIN_FILENO, started.asked, kCursorAnswerTimeoutMs);
     if (take_keyboard_protocol_answer(answer.before)) {
       // The pop is due from the moment the push may have reached the terminal.
       set_terminal_sequences(tty, keyboard_protocol_enter(), leave_sequence(true));
       write_to_terminal(tty, keyboard_protocol_enter());
     }
   } else {
-    answer.before = read_queued(STDIN_FILENO, early.queued);
+    answer.before = read_queued(STDIN_FILENO, started.early.queued);
   }
   std::string typed = std::move(answer.before);
-  undo_input_translation(typed, early.queued, early.found_input_flags);
+  undo_input_translation(typed, started.early.queued, started.early.found_input_flags);
   typed += answer.after;
-
-  termios mode{};
-  const bool line_feed_returns =
-      tcgetattr(tty, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR);
 
   std::optional<Coord> known_cursor;
   if (answer.position && inside(*answer.position, size)) known_cursor = answer.position;
@@ -202,7 +226,7 @@ void open_terminal_console() {
 
   auto* console = new Console(size, cursor, kStartAttributes);
   console->set_renderer(
-      std::make_unique<FollowedTerminal>(tty, size, known_cursor, line_feed_returns));
+      std::make_unique<FollowedTerminal>(tty, size, known_cursor, started.line_feed_returns));
   console->set_input(keys_from_standard_input(std::move(typed), terminal_changes_fd()));
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
@@ -226,9 +250,24 @@ void open_console_without_window() {
 
 }  // namespace
 
+namespace {
+
+// Set by start_process_console() on a terminal.
+std::optional<StartedConsole> g_started;
+bool g_start_done = false;
+
+}  // namespace
+
+void start_process_console() {
+  if (g_start_done) return;
+  g_start_done = true;
+  if (isatty(STDOUT_FILENO)) g_started = start_terminal_console();
+}
+
 void open_process_console() {
-  if (isatty(STDOUT_FILENO))
-    open_terminal_console();
+  start_process_console();
+  if (g_started)
+    open_terminal_console(*g_started);
   else
     open_console_without_window();
 }

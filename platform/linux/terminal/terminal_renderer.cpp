@@ -107,8 +107,12 @@ void TerminalRenderer::present(ScreenBuffer& screen) {
     if (modes_due_) set_modes();
     follow(scrolls, cursor.y);
   }
-  if (erase_screen_pays(screen)) erase_screen();
-  for (int ty = 0; ty < visible_rows(); ++ty) draw_row(screen, ty);
+  // After an erase every cell is drawn: the buffer is blank, and so is the
+  // terminal.
+  if (erase_screen_pays(screen))
+    erase_screen();
+  else
+    for (int ty = 0; ty < visible_rows(); ++ty) draw_row(screen, ty);
   std::fill(recheck_.begin(), recheck_.end(), false);
   screen.clear_damage();
   move_to(std::min<int>(cursor.x, visible_cols() - 1),
@@ -192,15 +196,21 @@ void TerminalRenderer::replay_scrolls(int count) {
 // terminal showed before, so they must be known blank already.
 bool TerminalRenderer::erase_screen_pays(const ScreenBuffer& screen) {
   if (screen.size().x != cols_ || screen.size().y != rows_ || !whole_window_visible()) return false;
+  constexpr CharInfo kBlank{u' ', kDefaultAttributes};
   int due = 0;
   for (int y = 0; y < rows_; ++y) {
     const ScreenBuffer::DamagedSpan& span = screen.damage(y);
+    const bool whole_row = recheck_[y] || (span.first <= 0 && span.last >= cols_ - 1);
+    const CharInfo* cells = &screen.at(0, y);
+    const ShadowCell* terminal = &shadow(0, y);
     for (int x = 0; x < cols_; ++x) {
-      const CharInfo cell = shown(screen.at(x, y));
-      if (!default_blank(cell)) return false;
-      const bool damaged = recheck_[y] || (!span.empty() && x >= span.first && x <= span.last);
-      if (!damaged && !shadow(x, y).known) return false;
-      if (!shows(x, y, cell)) ++due;
+      if (!default_blank(cells[x])) return false;
+      if (terminal[x].known) {
+        if (!(terminal[x].cell == kBlank)) ++due;
+      } else {
+        if (!whole_row && (x < span.first || x > span.last)) return false;
+        ++due;
+      }
     }
   }
   return due > cols_;

@@ -39,17 +39,30 @@ void note(std::atomic<bool>& what) {
   errno = saved_errno;
 }
 
-bool ignored_at_start(int signal_number) {
-  struct sigaction current;
-  return sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
-}
-
-void install(int signal_number, void (*handler)(int), int flags) {
+struct sigaction action_of(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
+  return action;
+}
+
+void install(int signal_number, void (*handler)(int), int flags) {
+  const struct sigaction action = action_of(handler, flags);
   sigaction(signal_number, &action, nullptr);
+}
+
+// Installs the handler unless the signal was ignored at start, which it then
+// stays: one call for each signal, and a second only for an ignored one. The
+// caller blocks the signal meanwhile, so that it never reaches the handler
+// while that stands in for SIG_IGN; setting SIG_IGN again drops it.
+bool install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+  const struct sigaction action = action_of(handler, flags);
+  struct sigaction found;
+  if (sigaction(signal_number, &action, &found) != 0) return false;
+  if (found.sa_handler != SIG_IGN) return true;
+  sigaction(signal_number, &found, nullptr);
+  return false;
 }
 
 // SA_RESETHAND and SA_NODEFER: once the terminal is back, raising the signal
@@ -64,8 +77,10 @@ void on_ending_signal(int signal_number) {
 
 void on_stop(int signal_number);
 
+constexpr int kStopFlags = SA_RESTART;
+
 void install_stop_handler() {
-  install(SIGTSTP, on_stop, SA_RESTART);
+  install(SIGTSTP, on_stop, kStopFlags);
 }
 
 // The job stops as without a handler: the default action, taken at once, from
@@ -106,9 +121,12 @@ void open_wake_pipe() {
 // A handler of ours that writes to the terminal. SIGINT's is held back by no
 // guard: once the run-time has started SIGINT is the fault handler's, and the
 // stop for it must happen where the interrupt found the program.
-void take(int signal_number, void (*handler)(int), int flags) {
+void note_writing(int signal_number) {
   if (signal_number != SIGINT) sigaddset(&g_writing_signals, signal_number);
-  install(signal_number, handler, flags);
+}
+
+void take_unless_ignored(int signal_number, void (*handler)(int), int flags) {
+  if (install_unless_ignored(signal_number, handler, flags)) note_writing(signal_number);
 }
 
 }  // namespace
@@ -121,18 +139,19 @@ void follow_terminal_signals() {
   open_wake_pipe();
   add_exit_hook(restore_tty_modes);
   std::atexit(restore_tty_modes);
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
   for (int signal_number : kEndingSignals)
-    if (!ignored_at_start(signal_number))
-      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    if (!ignored_at_start(signal_number))
-      take(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
-  if (!ignored_at_start(SIGTSTP)) {
-    sigaddset(&g_writing_signals, SIGTSTP);
-    install_stop_handler();
-  }
-  take(SIGCONT, on_continue, SA_RESTART);
+    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  take_unless_ignored(SIGTSTP, on_stop, kStopFlags);
+  note_writing(SIGCONT);
+  install(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TerminalWriteGuard::TerminalWriteGuard() {

@@ -13,6 +13,8 @@
 
 namespace platform {
 
+void start_process_console() {}
+
 void open_process_console() {
   const Handle in = get_std_handle(StdHandle::kInput);
   DWORD mode = 0;
