@@ -67,7 +67,7 @@ TEST(HandoffEndToEndTest, AHostThatClaimsTheFirstOfferReceivesTheFinalScreen) {
   auto host = start_host(host_args("first", *s, out));
   ASSERT_TRUE(host->wait_for_line("listening "));
   ASSERT_NO_FATAL_FAILURE(type_worked_example(*s));
-  ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(s->wait_exit());
   EXPECT_EQ(s->exit_code(), 0);
   // The capture closes the standard output; the terminal still gets its
   // mode back.
@@ -105,7 +105,7 @@ TEST(HandoffEndToEndTest, AHostThatClaimsTheThreadQueryReceivesTheScreenAtTheSec
   auto host = start_host(host_args("thread", *s, out));
   ASSERT_TRUE(host->wait_for_line("listening "));
   ASSERT_NO_FATAL_FAILURE(type_worked_example(*s));
-  ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(s->wait_exit());
   EXPECT_EQ(s->exit_code(), 0);
   ASSERT_TRUE(host->wait_exit());
   EXPECT_EQ(host->exit_code(), 0);
@@ -142,7 +142,7 @@ TEST(HandoffEndToEndTest, AHostThatClaimsNeitherReceivesNothingAndTheRunEndsAsWi
     auto host = start_host(host_args("none", *s, out, "2"));
     ASSERT_TRUE(host->wait_for_line("listening "));
     ASSERT_NO_FATAL_FAILURE(type_worked_example(*s));
-    ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+    ASSERT_TRUE(s->wait_exit());
     EXPECT_EQ(s->exit_code(), 0);
     ASSERT_TRUE(host->wait_exit());
     EXPECT_EQ(host->exit_code(), 2);  // timed out without a screen
@@ -161,7 +161,7 @@ TEST(HandoffEndToEndTest, AHostThatClaimsNeitherReceivesNothingAndTheRunEndsAsWi
   // Without a host of its own, the terminal shows the same run.
   auto alone = start_exercise();
   ASSERT_NO_FATAL_FAILURE(type_worked_example(*alone));
-  ASSERT_TRUE(alone->wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(alone->wait_exit());
   EXPECT_EQ(alone->exit_code(), 0);
   EXPECT_EQ(alone->output(), output_with_host);
   EXPECT_EQ(alone->rows(), screen_with_host);
@@ -176,7 +176,7 @@ TEST(HandoffEndToEndTest, ARunEndedByARunTimeErrorOffersTheScreenWithTheReport) 
   ASSERT_TRUE(host->wait_for_line("listening "));
   ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt));
   s->send("x\r");
-  ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(s->wait_exit());
   EXPECT_EQ(s->exit_code(), 106);
   ASSERT_TRUE(host->wait_exit());
   EXPECT_EQ(host->exit_code(), 0);

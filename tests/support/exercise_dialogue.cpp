@@ -152,7 +152,7 @@ std::string joined(const std::vector<std::string>& names) {
   expected_rest.resize(std::max(rest.size(), after.size()));
   if (rest != expected_rest) return failure() << "unexpected lines after the report";
   if (s.exit_code() != (number & 0xFF)) return failure() << "exit code " << s.exit_code();
-  if (!s.termios_restored()) return failure() << "the tty mode is not back";
+  if (!s.wait_for_tty_mode_back()) return failure() << "the tty mode is not back";
   return ::testing::AssertionSuccess();
 }
 

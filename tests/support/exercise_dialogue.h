@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct ExerciseProgram {
   // Where Wine's console differs from the Windows console, a case that
   // cannot pass under Wine is skipped there (docs/windows.md says why).
   bool under_wine;
+  // How long a wait for the program waits when it names no time: a run
+  // under Wine takes seconds for a step when the machine is busy with other
+  // tests, a native one hardly ever.
+  std::chrono::milliseconds patience;
 };
 
 #if defined(SECTORSUM_WINE_EXE)
@@ -45,11 +50,12 @@ inline ExerciseProgram exercise_program() {
   return {SECTORSUM_WINE,
           {SECTORSUM_WINE_EXE},
           {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"},
-          true};
+          true,
+          std::chrono::seconds(40)};
 }
 #elif defined(SECTORSUM_EXE)
 inline ExerciseProgram exercise_program() {
-  return {SECTORSUM_EXE, {}, {}, false};
+  return {SECTORSUM_EXE, {}, {}, false, std::chrono::seconds(10)};
 }
 #endif
 
@@ -75,7 +81,8 @@ inline std::unique_ptr<PtySession> start_exercise(std::vector<std::string> env =
                                                    .args = p.args,
                                                    .env = std::move(env),
                                                    .rows = kExerciseRows,
-                                                   .cols = kExerciseCols});
+                                                   .cols = kExerciseCols,
+                                                   .wait_timeout = p.patience});
   // Wine's console takes the terminal out of line editing a moment after the
   // program has started; keys typed before would be the terminal's.
   if (p.under_wine) s->wait_for_raw_mode();

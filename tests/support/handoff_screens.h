@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exercise_dialogue.h"
 #include "tests/support/host_process.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
@@ -56,9 +57,11 @@ inline std::unique_ptr<HostProcess> start_host(const std::vector<std::string>& a
   wine_args.insert(wine_args.end(), args.begin(), args.end());
   return std::make_unique<HostProcess>(
       SECTORSUM_WINE, wine_args,
-      std::vector<std::string>{"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"});
+      std::vector<std::string>{"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all"},
+      exercise_program().patience);
 #else
-  return std::make_unique<HostProcess>(SECTORSUM_HOST_EXE, args);
+  return std::make_unique<HostProcess>(SECTORSUM_HOST_EXE, args, std::vector<std::string>{},
+                                       exercise_program().patience);
 #endif
 }
 #endif

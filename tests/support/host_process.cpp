@@ -17,7 +17,8 @@ namespace testing_support {
 using Clock = std::chrono::steady_clock;
 
 HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env, std::chrono::milliseconds patience)
+    : patience_(patience) {
   private_runtime_directory();
   // Everything the child needs is built before the fork.
   std::vector<std::string> argv_strings{program};
@@ -76,8 +77,9 @@ void HostProcess::read_available(int wait_ms) {
   }
 }
 
-bool HostProcess::wait_for_line(const std::string& prefix, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+bool HostProcess::wait_for_line(const std::string& prefix,
+                                std::optional<std::chrono::milliseconds> timeout) {
+  const auto deadline = Clock::now() + timeout.value_or(patience_);
   for (;;) {
     for (const std::string& line : lines_)
       if (line.rfind(prefix, 0) == 0) return true;
@@ -86,8 +88,8 @@ bool HostProcess::wait_for_line(const std::string& prefix, std::chrono::millisec
   }
 }
 
-bool HostProcess::wait_exit(std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+bool HostProcess::wait_exit(std::optional<std::chrono::milliseconds> timeout) {
+  const auto deadline = Clock::now() + timeout.value_or(2 * patience_);
   while (!exited_) {
     if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
       exited_ = true;

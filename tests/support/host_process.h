@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,19 @@ namespace testing_support {
 class HostProcess {
  public:
   // `env`: variables ("NAME=value") set for the host beside the test's own.
+  // `patience`: how long a wait given no time of its own waits for a line;
+  // for the end, twice that.
   HostProcess(const std::string& program, const std::vector<std::string>& args,
-              const std::vector<std::string>& env = {});
+              const std::vector<std::string>& env = {},
+              std::chrono::milliseconds patience = std::chrono::milliseconds(5000));
   ~HostProcess();  // a host still running gets SIGTERM, then SIGKILL
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
   // True once a log line starting with `prefix` has come.
   bool wait_for_line(const std::string& prefix,
-                     std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
-  bool wait_exit(std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+                     std::optional<std::chrono::milliseconds> timeout = {});
+  bool wait_exit(std::optional<std::chrono::milliseconds> timeout = {});
   // Exit code after a normal end, -1 otherwise.
   int exit_code() const;
   // Every complete log line so far.
@@ -36,6 +40,7 @@ class HostProcess {
  private:
   void read_available(int wait_ms);
 
+  std::chrono::milliseconds patience_;
   pid_t pid_ = -1;
   int log_ = -1;
   int out_ = -1;

@@ -86,6 +86,7 @@ void type_before_start(int master, std::string_view keys, VtermScreen& screen) {
 
 PtySession::PtySession(PtyOptions options)
     : answer_queries_(options.answer_queries),
+      wait_timeout_(options.wait_timeout),
       keyboard_protocol_(options.keyboard_protocol),
       keys_before_answer_(options.keys_before_answer),
       screen_(options.rows, options.cols) {
@@ -230,7 +231,7 @@ void PtySession::resize(int rows, int cols) {
   ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-bool PtySession::wait_stopped(std::chrono::milliseconds timeout) {
+bool PtySession::wait_stopped(Timeout timeout) {
   return wait_until(
       [&] {
         reap(false);
@@ -321,9 +322,8 @@ void PtySession::read_job_reports(bool block) {
   }
 }
 
-bool PtySession::wait_until(const std::function<bool()>& condition,
-                            std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
+bool PtySession::wait_until(const std::function<bool()>& condition, Timeout timeout) {
+  const auto deadline = Clock::now() + timeout.value_or(wait_timeout_);
   for (;;) {
     pump(std::chrono::milliseconds(0));
     if (condition()) return true;
@@ -335,11 +335,11 @@ bool PtySession::wait_until(const std::function<bool()>& condition,
   }
 }
 
-bool PtySession::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtySession::wait_for_text(std::string_view text, Timeout timeout) {
   return wait_until([&] { return screen_.contains(text); }, timeout);
 }
 
-bool PtySession::wait_for_prompt(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtySession::wait_for_prompt(std::string_view text, Timeout timeout) {
   return wait_until(
       [&] {
         const ScreenPos at = screen_.cursor();
@@ -353,7 +353,7 @@ bool PtySession::wait_for_prompt(std::string_view text, std::chrono::millisecond
       timeout);
 }
 
-bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
+bool PtySession::wait_exit(Timeout timeout) {
   const bool ended = wait_until(
       [&] {
         reap(false);
@@ -366,11 +366,11 @@ bool PtySession::wait_exit(std::chrono::milliseconds timeout) {
   return ended;
 }
 
-bool PtySession::wait_for_raw_mode(std::chrono::milliseconds timeout) {
+bool PtySession::wait_for_raw_mode(Timeout timeout) {
   return wait_until([&] { return (termios_now().c_lflag & ICANON) == 0; }, timeout);
 }
 
-bool PtySession::wait_until_polling(std::chrono::milliseconds timeout) {
+bool PtySession::wait_until_polling(Timeout timeout) {
   // The first field of /proc/<pid>/syscall is the number of the system call
   // the process is blocked in ("running" while it runs): poll is 7 and ppoll
   // 271 on x86-64.
@@ -432,6 +432,10 @@ std::string PtySession::stty_settings() const {
 
 bool PtySession::termios_restored() const {
   return same_termios(termios_now(), before_);
+}
+
+bool PtySession::wait_for_tty_mode_back(Timeout timeout) {
+  return wait_until([&] { return termios_restored(); }, timeout);
 }
 
 bool same_termios(const termios& a, const termios& b) {

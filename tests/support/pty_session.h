@@ -67,12 +67,16 @@ struct PtyOptions {
   // True: descriptor 3 of the program is a pipe whose bytes side_output()
   // keeps, for what a test program tells its test apart from its screen.
   bool side_channel = false;
+  // How long a wait given no time of its own waits. A program under Wine
+  // takes seconds to start when the machine is busy with other tests.
+  std::chrono::milliseconds wait_timeout{5000};
 };
 
 class PtySession {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+  // No time given: the session's wait_timeout.
+  using Timeout = std::optional<std::chrono::milliseconds>;
 
   explicit PtySession(PtyOptions options);
   ~PtySession();  // a program still running is killed
@@ -91,25 +95,24 @@ class PtySession {
 
   // With job_control: until the program has stopped, and then `fg`: the job
   // gets the terminal back and SIGCONT.
-  bool wait_stopped(std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_stopped(Timeout timeout = {});
   void resume();
   bool stopped() const { return stopped_; }
 
   // Each wait returns true as soon as its condition holds, false at the
   // timeout.
-  bool wait_until(const std::function<bool()>& condition,
-                  std::chrono::milliseconds timeout = kDefaultTimeout);
-  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_until(const std::function<bool()>& condition, Timeout timeout = {});
+  bool wait_for_text(std::string_view text, Timeout timeout = {});
   // Until `text` stands on the cursor's row just before the cursor, as a
   // prompt waiting for its answer does.
-  bool wait_for_prompt(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
-  bool wait_exit(std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_for_prompt(std::string_view text, Timeout timeout = {});
+  bool wait_exit(Timeout timeout = {});
   // Until the tty has left line editing: from then on typed keys reach the
   // program as they are.
-  bool wait_for_raw_mode(std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_for_raw_mode(Timeout timeout = {});
   // Until the program sleeps in poll(), as it does while it waits for a key:
   // a prompt on the screen only says that its write reached the terminal.
-  bool wait_until_polling(std::chrono::milliseconds timeout = kDefaultTimeout);
+  bool wait_until_polling(Timeout timeout = {});
   // Reads what the program has sent until nothing comes for `quiet`.
   void settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
 
@@ -142,6 +145,11 @@ class PtySession {
   // The mode now equals the mode before the program started (the flags and
   // the control characters).
   bool termios_restored() const;
+  // After the end of the run, until termios_restored(). Under Wine the
+  // console, a process of its own, puts the mode back as it ends, just after
+  // the program; a Linux program has nobody after it, so there the wait
+  // passes only if the mode was back at the end.
+  bool wait_for_tty_mode_back(Timeout timeout = {});
   // The mode when the emulator first answered a query: the mode the program
   // waited for the answer in. None while no query was answered.
   const std::optional<termios>& termios_at_first_answer() const { return at_first_answer_; }
@@ -168,6 +176,7 @@ class PtySession {
   bool exited_ = false;
   int status_ = 0;
   bool answer_queries_;
+  std::chrono::milliseconds wait_timeout_;
   bool keyboard_protocol_;
   // The job-control shell: its pid, its reports (the program's pid, then
   // 'S' or 'X' with a wait status) and the pipe for `fg`.

@@ -89,13 +89,19 @@ class ServedHost : public host::ScreenSink {
   const std::vector<host::ReceivedScreen>& screens() const { return screens_; }
 
  private:
+  // Every window of the prefix hears every broadcast, so the queries of other
+  // programs' runs come here too; only those of the thread that made this
+  // host (the one that runs the offer) are the test's.
   void report(const host::ServedMessage& m) {
-    if (m.kind == host::ServedMessage::Kind::kQuery)
+    const bool ours = m.query.first == pid_ || m.query.second == pid_ || m.query.first == tid_;
+    if (m.kind == host::ServedMessage::Kind::kQuery && ours)
       queries.push_back({m.query.message, m.query.first, m.query.second, m.claimed});
     if (m.kind == host::ServedMessage::Kind::kRefused) refusals.push_back(m.detail);
   }
 
   int take_ms_;
+  std::uint32_t pid_ = platform::current_process_id();
+  std::uint32_t tid_ = platform::current_thread_id();
   host::ClaimPolicy policy_;
   host::ScreenTaker taker_;
   std::vector<host::ReceivedScreen> screens_;

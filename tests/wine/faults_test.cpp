@@ -40,7 +40,8 @@ WineRun run_under_wine(const std::string& name) {
       .args = {std::string(SECTORSUM_WINE_PROGRAMS) + "/tp_" + name + ".exe"},
       .env = {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all",
               "SECTORSUM_MARKS_FILE=Z:" + marks_file},
-      .cols = testing_support::kReportColumns});
+      .cols = testing_support::kReportColumns,
+      .wait_timeout = kRunTimeout});
   EXPECT_TRUE(s->wait_exit(kRunTimeout)) << "the program did not end";
   s->settle();
   std::ifstream file(marks_file);

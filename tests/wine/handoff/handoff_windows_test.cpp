@@ -3,7 +3,6 @@
 // the standard output is redirected away from it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -14,23 +13,18 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using testing_support::PtySession;
 using testing_support::ScratchDirectory;
 
 // Nothing listens in the prefix: the two broadcasts find no window that
-// claims, nothing is captured, and the run ends as soon as it is done.
-TEST(HandoffWindowsTest, WithoutAHostTheRunEndsWithoutWaiting) {
+// claims, nothing is captured, and the run ends with its screen as it stands.
+// What the broadcasts cost then is bench_handoff_windows's figure.
+TEST(HandoffWindowsTest, WithoutAHostTheRunEndsWithItsScreen) {
   auto s = testing_support::start_exercise();
   ASSERT_NO_FATAL_FAILURE(testing_support::type_worked_example(*s));
-  const auto typed = Clock::now();
-  ASSERT_TRUE(s->wait_exit(std::chrono::seconds(10)));
-  const auto elapsed = Clock::now() - typed;
+  ASSERT_TRUE(s->wait_exit());
   EXPECT_EQ(s->exit_code(), 0);
   EXPECT_EQ(s->rows(), testing_support::screen_of(testing_support::worked_example_final_rows()));
-  // Far below any wait for a host: a broadcast that found no window costs
-  // milliseconds (bench_handoff_windows has the figures).
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 // The standard output goes to a file, but the process still has its console:
@@ -51,10 +45,11 @@ TEST(HandoffWindowsTest, WithTheOutputRedirectedTheScreenIsTakenFromTheConsole) 
                          output_file},
                 .env = {"WINEPREFIX=" SECTORSUM_WINE_PREFIX, "WINEDEBUG=-all", "LC_ALL=C"},
                 .rows = testing_support::kExerciseRows,
-                .cols = testing_support::kExerciseCols});
+                .cols = testing_support::kExerciseCols,
+                .wait_timeout = testing_support::exercise_program().patience});
   ASSERT_TRUE(s.wait_for_raw_mode());
   s.send("x\r");
-  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  ASSERT_TRUE(s.wait_exit());
   EXPECT_EQ(s.exit_code(), 106);
   ASSERT_TRUE(host->wait_exit());
   EXPECT_EQ(host->exit_code(), 0);
