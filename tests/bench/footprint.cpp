@@ -184,12 +184,14 @@ int main() {
   std::string piped_dialogue;
   for (const std::string& line : dialogue_lines()) piped_dialogue += line + "\n";
 
-  compare("peak resident memory, order-3 dialogue", "KiB", "%.0f", ours, plain, 7,
+  compare("peak resident memory, order-3 dialogue", "KiB", "%.0f", ours, plain, 15,
           typed_dialogue_peak_kib);
   compare("peak resident memory, dialogue piped in", "KiB", "%.0f", ours, plain, 7,
           [&](const Program& p) { return piped_peak_kib(p, piped_dialogue, 0); });
   compare("peak resident memory, 100 MB piped in", "KiB", "%.0f", ours, plain, 3,
           [](const Program& p) { return piped_peak_kib(p, {}, kLargeInput); });
-  compare("start-up to the first prompt", "ms", "%.2f", ours, plain, 21, start_up_ms);
+  // Single starts spread by a tenth of a millisecond and more on a shared
+  // machine: the median of many keeps the ratio steady to a few hundredths.
+  compare("start-up to the first prompt", "ms", "%.2f", ours, plain, 151, start_up_ms);
   return 0;
 }
