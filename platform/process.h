@@ -26,7 +26,9 @@ bool read_handle(Handle h, void* buffer, std::uint32_t count, std::uint32_t& don
 // Linux, GetLastError on Windows).
 int last_error();
 
-// The full path of the running executable, as the file system names it.
+// The full path of the running executable, by the name it was started with
+// (a symbolic link to it stays the link, as a module's path on Windows is the
+// one it was loaded by).
 std::string module_file_name();
 
 using ExitHook = void (*)();

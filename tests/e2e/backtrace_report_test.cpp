@@ -15,6 +15,7 @@
 #include "tests/support/error_report.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -159,6 +160,38 @@ TEST(SectorsumReport, ANonNumberAtTheOrderPromptNamesInputOutputMainAndTheEntry)
   expect_report(report, {{"INPUTOUTPUT", kInputOutputSource, "READINTEGER(INPUT, order);", 1},
                          {"main", kMainSource, "  INPUTOUTPUT();"},
                          kEntryLine});
+}
+
+// The tables are read from the program's file by the name it was started
+// with: a path relative to the working directory, a symbolic link, a path
+// found on PATH. Each must still lead to the file, or the lines are plain.
+TEST(SectorsumReport, TheRoutinesAreNamedHoweverTheProgramWasStarted) {
+  const testing_support::ScratchDirectory scratch;
+  const fs::path exe = fs::path(SECTORSUM_EXE);
+  fs::create_directory(scratch / "sub");
+  fs::create_symlink(exe, scratch / "linked");
+  struct Start {
+    const char* how;
+    std::string directory;
+    std::string command;
+  };
+  const Start starts[] = {
+      {"relative to the working directory", exe.parent_path().string(),
+       "exec ./" + exe.filename().string()},
+      {"through a link, by a relative path", scratch.path(), "exec ./sub/../linked"},
+      {"found on PATH", scratch.path(), "PATH=\"$PWD\" exec linked"},
+  };
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.how);
+    PtySession s(
+        on_wide_terminal("/bin/sh", {"-c", "cd \"$0\" && " + start.command, start.directory}));
+    ASSERT_TRUE(s.wait_for_prompt(kOrderPrompt));
+    s.send("abc\r");
+    expect_report(finished_report(s, 106),
+                  {{"INPUTOUTPUT", kInputOutputSource, "READINTEGER(INPUT, order);", 1},
+                   {"main", kMainSource, "  INPUTOUTPUT();"},
+                   kEntryLine});
+  }
 }
 
 // A value that a double cannot hold, typed for an element other than the

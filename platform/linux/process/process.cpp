@@ -1,10 +1,12 @@
 #include "platform/process.h"
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #include "platform/linux/process/write_all.h"
 
@@ -36,11 +38,37 @@ int last_error() {
   return errno;
 }
 
+namespace {
+
+// The path execve() was given, when it still names the file: absolute, or
+// relative to the working directory, which nothing has changed yet. A
+// descriptor's name (fexecve) is gone once the descriptor is closed.
+std::string path_started_by() {
+  const char* given = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (given == nullptr || *given == '\0') return {};
+  std::string_view path(given);
+  if (path.starts_with("/dev/fd/") || path.starts_with("/proc/")) return {};
+  if (path.front() == '/') return std::string(path);
+  char directory[PATH_MAX];
+  if (getcwd(directory, sizeof directory) == nullptr) return {};
+  while (path.starts_with("./")) path.remove_prefix(2);
+  std::string full(directory);
+  if (full.back() != '/') full += '/';
+  return full.append(path);
+}
+
+}  // namespace
+
+// The kernel's link /proc/self/exe costs more than any other system call of
+// the start-up (the process's directory in /proc is set up for it), so it is
+// read only when the path the program was started by does not serve.
 std::string module_file_name() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string path = path_started_by();
+  if (!path.empty()) return path;
+  char link[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", link, sizeof link - 1);
   if (n <= 0) return {};
-  return std::string(path, static_cast<std::size_t>(n));
+  return std::string(link, static_cast<std::size_t>(n));
 }
 
 void exit_process(std::uint32_t code) {
