@@ -263,38 +263,18 @@ TEST(TerminalEdges, EverySignalThatEndsTheProcessRestoresTheTerminalFirst) {
   }
 }
 
-// A real-time signal sent while the start-up waits for the terminal's
-// answer (here it never comes) ends the run only once the first prompt is
-// out and the program looks for input: its handler goes in then, and the
-// tty mode is back as with every other signal.
-TEST(TerminalEdges, ARealTimeSignalDuringStartUpEndsTheRunOnceThePromptIsOut) {
-  PtyOptions options = exercise(25, 80);
-  options.answer_queries = false;
-  PtySession s(options);
-  ASSERT_TRUE(s.wait_until_polling());  // for the answer
-  s.signal(SIGRTMIN + 3);
-  ASSERT_TRUE(s.wait_exit());
-  EXPECT_EQ(s.exit_signal(), SIGRTMIN + 3);
-  EXPECT_EQ(s.wait_status(), status_without_handler(SIGRTMIN + 3));
-  EXPECT_EQ(s.stty_settings(), s.stty_settings_before());
-  EXPECT_TRUE(s.wait_for_prompt(kOrderPrompt));
-}
-
 // A signal ignored by whoever started the program stays ignored.
 TEST(TerminalEdges, ASignalIgnoredAtStartStaysIgnored) {
   PtyOptions options{.program = kScene, .args = {"keys"}};
-  options.ignored_signals = {SIGUSR1, SIGPIPE, SIGRTMIN + 2};
+  options.ignored_signals = {SIGUSR1, SIGPIPE};
   PtySession s(options);
   ASSERT_TRUE(s.wait_for_raw_mode());
   s.signal(SIGUSR1);
   s.signal(SIGPIPE);
-  s.send("a");
-  ASSERT_TRUE(s.wait_for_text("97"));  // input taken: every handler is in
-  s.signal(SIGRTMIN + 2);
   s.send("q");
   ASSERT_TRUE(s.wait_exit());
   EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_EQ(s.row(0), "97 113");
+  EXPECT_EQ(s.row(0), "113");
 }
 
 // Stopped with SIGTSTP and brought back with `fg`: the shell gets the tty in

@@ -59,14 +59,8 @@ class Console {
   void pump_input();
   // See InputSource::wait; without a source there is never more input.
   bool wait_input();
-  // Runs `task` once, when the program first looks for input: set-up that
-  // need not hold up the first prompt.
-  void defer_until_input(void (*task)()) { deferred_ = task; }
 
  private:
-  void run_deferred();
-
-  void (*deferred_)() = nullptr;
   ScreenBuffer screen_;
   std::deque<InputEvent> events_;
   CursorInfo cursor_info_;

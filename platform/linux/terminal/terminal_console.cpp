@@ -228,7 +228,6 @@ void open_terminal_console(StartedConsole& started) {
   console->set_renderer(
       std::make_unique<FollowedTerminal>(tty, size, known_cursor, started.line_feed_returns));
   console->set_input(keys_from_standard_input(std::move(typed), terminal_changes_fd()));
-  console->defer_until_input(follow_real_time_signals);
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
 
@@ -246,7 +245,6 @@ void open_console_without_window() {
                                              : kFallbackSize;
   auto* console = new Console(size, Coord{0, 0}, kStartAttributes);
   console->set_input(keys_from_standard_input(std::move(typed), -1));
-  console->defer_until_input(follow_real_time_signals);
   attach_console(console, {true, false, false});
 }
 

@@ -24,11 +24,6 @@ constexpr int kEndingSignals[] = {
 // The signals whose handlers write to the terminal.
 sigset_t g_writing_signals;
 
-// The real-time signals that follow_terminal_signals() held back and
-// follow_real_time_signals() lets through once their handlers are in.
-sigset_t g_held_real_time_signals;
-bool g_real_time_signals_held = false;
-
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 // A pipe with a byte in it while a change waits to be taken.
@@ -150,34 +145,13 @@ void follow_terminal_signals() {
   pthread_sigmask(SIG_BLOCK, &all, &previous);
   for (int signal_number : kEndingSignals)
     take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
   take_unless_ignored(SIGTSTP, on_stop, kStopFlags);
   note_writing(SIGCONT);
   install(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
-  // The real-time signals are thirty-odd handlers, a system call each, for
-  // signals hardly ever sent: they stay blocked (those the program did not
-  // start with blocked) until follow_real_time_signals() installs them, so
-  // that the first prompt does not wait for them. One sent meanwhile waits
-  // in the kernel and is handled then.
-  sigemptyset(&g_held_real_time_signals);
-  sigset_t mask = previous;
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    if (sigismember(&previous, signal_number)) continue;
-    sigaddset(&g_held_real_time_signals, signal_number);
-    sigaddset(&mask, signal_number);
-  }
-  g_real_time_signals_held = true;
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-}
-
-void follow_real_time_signals() {
-  if (!g_real_time_signals_held) return;
-  g_real_time_signals_held = false;
-  // Still blocked while the handlers go in: none reaches a handler that
-  // stands in for SIG_IGN.
-  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
-  pthread_sigmask(SIG_UNBLOCK, &g_held_real_time_signals, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TerminalWriteGuard::TerminalWriteGuard() {

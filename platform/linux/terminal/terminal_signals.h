@@ -21,15 +21,8 @@
 namespace platform {
 
 // Installs the handlers above, and restore_tty_modes() as an exit hook and at
-// exit(). Once per process; later calls do nothing. The real-time signals are
-// blocked instead, until follow_real_time_signals().
+// exit(). Once per process; later calls do nothing.
 void follow_terminal_signals();
-
-// The handlers for the real-time signals, then lets them through: one that
-// came since follow_terminal_signals() is handled now. For when the program
-// first looks for input, after the start-up has drawn the first prompt; does
-// nothing before follow_terminal_signals() or a second time.
-void follow_real_time_signals();
 
 // While one lives, the handlers that write to the terminal wait: a frame is
 // never cut in two by a leave sequence. (Not SIGINT's: see the .cpp.)
