@@ -85,8 +85,14 @@ enum class FaultDisposition {
 using FaultFilter = FaultDisposition (*)(const FaultRecord& record, FaultContext& context);
 
 // Makes `filter` the handler of every fault and of the interrupt key, from now
-// until remove_fault_filter().
+// until remove_fault_filter(). The interrupt key is held back until
+// accept_interrupts(): the stop it makes writes a report with a back-trace,
+// and what that needs is set up later in the start-up.
 void install_fault_filter(FaultFilter filter);
 void remove_fault_filter();
+// From now on the interrupt key reaches the filter; one pressed since
+// install_fault_filter() reaches it at once. (On Windows Ctrl+C is the
+// console's, never the filter's: nothing to do.)
+void accept_interrupts();
 
 }  // namespace platform

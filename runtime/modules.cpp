@@ -8,6 +8,7 @@
 #include "console/locale_settings.h"
 #include "console/plain_channel.h"
 #include "platform/console_api.h"
+#include "platform/faults.h"
 #include "platform/process.h"
 #include "runtime/checks.h"
 #include "runtime/error_state.h"
@@ -78,6 +79,9 @@ void INITIALIZEUNITS() {
     if (INITFINAL.modules[k].initialization) INITFINAL.modules[k].initialization();
     INITFINAL.initialized = k + 1;
   }
+  // From here an interrupt's stop writes its report with a named back-trace
+  // on the console, as at any later point of the run.
+  platform::accept_interrupts();
 }
 
 void FINALIZEUNITS() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/error_report.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
 
@@ -261,6 +262,30 @@ TEST(TerminalEdges, EverySignalThatEndsTheProcessRestoresTheTerminalFirst) {
     EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
     EXPECT_EQ(s.row(0), "97");
   }
+}
+
+// Ctrl+C typed while the start-up still waits for the terminal's answer (here
+// it never comes): the interrupt waits until the run-time can report it, then
+// stops the run with its report and a named back-trace; before, the run ended
+// with 217 and nothing on the screen.
+TEST(TerminalEdges, CtrlCDuringStartUpStopsTheRunWithAReport) {
+  PtyOptions options = exercise(25, testing_support::kReportColumns);
+  options.answer_queries = false;
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_until_polling());  // for the answer
+  s.send("\x03");
+  ASSERT_TRUE(s.wait_exit());
+  EXPECT_EQ(s.exit_code(), 217);
+  EXPECT_TRUE(s.termios_restored());
+  // Without an answer the cursor starts on the bottom row: the report
+  // scrolls the window, so only its lines are looked at.
+  const auto report = testing_support::find_report(testing_support::screen_lines(s));
+  ASSERT_TRUE(report.has_value()) << testing_support::screen_text(s);
+  EXPECT_EQ(report->number, 217);
+  EXPECT_EQ(report->trace_addresses.front(), report->address);
+  ASSERT_GE(report->routines.size(), 3u);
+  const std::vector<std::string> last_three(report->routines.end() - 3, report->routines.end());
+  EXPECT_EQ(last_three, (std::vector<std::string>{"INITIALIZEUNITS", "main", "EXE_ENTRY"}));
 }
 
 // A signal ignored by whoever started the program stays ignored.

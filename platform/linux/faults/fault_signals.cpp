@@ -37,6 +37,8 @@ bool g_installed = false;
 struct sigaction g_previous[kHandledCount];
 bool g_taken[kHandledCount];
 stack_t g_previous_signal_stack;
+// SIGINT is blocked from install_fault_filter() until accept_interrupts().
+bool g_interrupt_held = false;
 StackRegion g_handler_stack;
 std::uint64_t g_stack_size_limit = UINT64_MAX;
 
@@ -173,9 +175,25 @@ void install_fault_filter(FaultFilter filter) {
       sigaction(SIGINT, &g_previous[k], nullptr);
       g_taken[k] = false;
     }
+    // Until accept_interrupts() an interrupt waits in the kernel: the start-up
+    // may still wait a while for the terminal, and a stop before the run-time
+    // has its output and its tables would end the run with no report.
+    if (g_taken[k] && kHandledSignals[k] == SIGINT && !sigismember(&previous_mask, SIGINT)) {
+      sigaddset(&previous_mask, SIGINT);
+      g_interrupt_held = true;
+    }
   }
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
   g_installed = true;
+}
+
+void accept_interrupts() {
+  if (!g_interrupt_held) return;
+  g_interrupt_held = false;
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
 
 void remove_fault_filter() {

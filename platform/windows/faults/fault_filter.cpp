@@ -61,4 +61,6 @@ void remove_fault_filter() {
   g_filter = nullptr;
 }
 
+void accept_interrupts() {}
+
 }  // namespace platform
