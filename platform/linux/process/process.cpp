@@ -59,9 +59,9 @@ std::string path_started_by() {
 
 }  // namespace
 
-// The kernel's link /proc/self/exe costs more than any other system call of
-// the start-up (the process's directory in /proc is set up for it), so it is
-// read only when the path the program was started by does not serve.
+// Reading the kernel's link /proc/self/exe was measured as the costliest
+// system call before the first prompt, so it is read only when the path the
+// program was started by does not serve.
 std::string module_file_name() {
   std::string path = path_started_by();
   if (!path.empty()) return path;
