@@ -92,6 +92,42 @@ TEST(HandoffEndToEndTest, AUsersOwnHostNeitherSeesNorDisturbsTheTests) {
   EXPECT_FALSE(std::ifstream(users_out / "screen-1.txt").good());
 }
 
+// A host started under one spelling of the runtime directory gets the screen
+// of a run started under another spelling of the same directory.
+TEST(HandoffEndToEndTest, ARunFindsTheHostWhateverSpellingOfTheDirectoryEachHas) {
+  testing_support::ScratchDirectory session;
+  const std::string link = session.path() + "-link";
+  ASSERT_EQ(::symlink(session.path().c_str(), link.c_str()), 0);
+  std::string doubled = session.path();
+  doubled.insert(doubled.rfind('/'), "/");
+  const struct {
+    const char* name;
+    std::string directory;
+  } spellings[] = {
+      {"a trailing slash", session.path() + "/"},
+      {"a doubled slash", doubled},
+      {"a closing /.", session.path() + "/."},
+      {"a symbolic link", link},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    testing_support::ScratchDirectory out;
+    PtyOptions options = sectorsum();
+    options.env = {"XDG_RUNTIME_DIR=" + spelling.directory};
+    PtySession s(options);
+    HostProcess host(SECTORSUM_HOST_EXE, host_args(s.pid(), out.path()),
+                     {"XDG_RUNTIME_DIR=" + session.path()});
+    ASSERT_TRUE(host.wait_for_line("listening " + session.path() + "/sectorsum/host-"));
+    ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+    ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+    EXPECT_EQ(s.exit_code(), 0);
+    ASSERT_TRUE(host.wait_exit());
+    EXPECT_EQ(host.exit_code(), 0);
+    expect_final_screen_of(out, s, static_cast<std::uint32_t>(s.pid()));
+  }
+  ::unlink(link.c_str());
+}
+
 // A host that accepts connections but never answers: each query waits for it
 // only up to the time limit.
 TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
