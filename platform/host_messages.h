@@ -50,6 +50,13 @@ inline constexpr std::size_t kStartRecordHandleOffset = 4;
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
                      std::uint32_t second, void* start_record);
 
+// Called once the run's result is decided, before its screen is offered:
+// from then on an interrupt (Ctrl+C) no longer stops the run but ends the
+// hand-off's waits at once, and what is left of the hand-off gives up
+// without waiting, so that the run ends at once with its own exit code. An
+// interrupt that whoever started the run ignores stays ignored.
+void let_interrupts_end_host_waits();
+
 // A part of a message's payload; the parts travel one after the other.
 struct MessagePart {
   const void* data;

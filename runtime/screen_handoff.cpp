@@ -51,6 +51,8 @@ long offer(std::uint32_t* recipients, std::uint32_t first) {
 }  // namespace
 
 void JEXOUTPUT() {
+  // The run's result, and its exit code, are decided by now.
+  platform::let_interrupts_end_host_waits();
   std::uint32_t recipients = platform::kBroadcastApplications;
   const std::uint32_t pid = platform::current_process_id();
   const std::uint32_t tid = platform::current_thread_id();

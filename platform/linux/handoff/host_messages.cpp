@@ -1,6 +1,7 @@
 #include "platform/host_messages.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -104,7 +105,26 @@ void store_claim(const Answer& answer, void* start_record) {
   store_le32(record + kStartRecordHandleOffset, answer.jex_handle);
 }
 
+void on_interrupt(int) {
+  end_all_waits();
+}
+
 }  // namespace
+
+void let_interrupts_end_host_waits() {
+  struct sigaction previous {};
+  if (sigaction(SIGINT, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigfillset(&action.sa_mask);
+  // No SA_RESTART: a wait in poll() ends at the signal.
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+}
 
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
                      std::uint32_t second, void* start_record) {
@@ -123,6 +143,7 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
     return -1;
   int asked = 0;
   for (const std::uint32_t handle : handles) {
+    if (all_waits_ended()) return 1;
     RendezvousPath path;
     Answer answer;
     bool reached = false;
@@ -142,7 +163,8 @@ std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std
                                 std::uint32_t second, const MessagePart* parts, int part_count) {
   RendezvousPath directory;
   RendezvousPath path;
-  if (!rendezvous_directory(directory) || !rendezvous_directory_usable(directory.text) ||
+  if (all_waits_ended() || !rendezvous_directory(directory) ||
+      !rendezvous_directory_usable(directory.text) ||
       !host_socket_path(directory.text, handle, path))
     return 0;
   Answer answer;
