@@ -5,10 +5,13 @@
 // the offers of the run it started (--pid) all the same. The cases that are
 // the same on Windows are in handoff_cases_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +186,48 @@ TEST(HandoffEndToEndTest, CtrlCDuringTheHandOffEndsItAndKeepsTheRunsExitCode) {
   EXPECT_FALSE(s.screen().contains("Runtime error")) << testing_support::screen_text(s);
   // Six silent hosts would hold it for six seconds.
   EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// A host that cannot write its files (here a file-size limit of a few bytes,
+// which holds for it alone: a full disk for this host and nothing else)
+// declines the offers, so that a second host gets the screens, and says why;
+// once it can write again it takes them again.
+TEST(HandoffEndToEndTest, AHostThatCannotSaveDeclinesUntilItCanAgain) {
+  testing_support::ScratchDirectory full_out;
+  testing_support::ScratchDirectory other_out;
+  HostProcess full(SECTORSUM_HOST_EXE, {"--claim", "first", "--out", full_out.path()});
+  ASSERT_TRUE(full.wait_for_line("listening "));
+  rlimit limit{16, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(full.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  // It claims only the thread query, which a run asks only when no host
+  // claimed its first offer.
+  HostProcess other(SECTORSUM_HOST_EXE, {"--claim", "thread", "--out", other_out.path()});
+  ASSERT_TRUE(other.wait_for_line("listening "));
+
+  const auto run = [] {
+    auto s = std::make_unique<PtySession>(sectorsum());
+    type_worked_example(*s);
+    EXPECT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+    EXPECT_EQ(s->exit_code(), 0);
+    return s;
+  };
+  const auto declined = run();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  expect_final_screen_of(other_out, *declined, static_cast<std::uint32_t>(declined->pid()));
+  EXPECT_FALSE(std::ifstream(full_out / "screen-1.info").good());
+  EXPECT_TRUE(full.wait_for_line("sectorsum-host: cannot save into " + full_out.path()));
+  // Each offer it passed on says why.
+  EXPECT_TRUE(std::any_of(full.lines().begin(), full.lines().end(), [](const std::string& line) {
+    return line.find(" passed: cannot save: ") != std::string::npos;
+  }));
+
+  limit.rlim_cur = RLIM_INFINITY;
+  ASSERT_EQ(::prlimit(full.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  const auto taken = run();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  expect_final_screen_of(full_out, *taken, static_cast<std::uint32_t>(taken->pid()));
+  EXPECT_TRUE(full.wait_for_line("saving again into " + full_out.path()));
+  EXPECT_FALSE(std::ifstream(other_out / "screen-2.info").good());
 }
 
 }  // namespace
