@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/handoff/listening_sockets.h"
+#include "tests/fuzz/byte_edits.h"
 
 namespace {
 
@@ -77,15 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   check(base_found, "the valid table's hosts are not found");
   try_table(std::string(reinterpret_cast<const char*>(data), size));
-
-  // Edits: a 16-bit offset and a byte; an offset past the end cuts the table
-  // to a length below it.
-  std::string table = valid_table();
-  for (std::size_t k = 0; k + 2 < size; k += 3) {
-    const std::size_t offset = data[k] | static_cast<std::size_t>(data[k + 1]) << 8;
-    if (offset >= table.size()) table.resize(offset % (table.size() + 1));
-    if (offset < table.size()) table[offset] = static_cast<char>(data[k + 2]);
-  }
-  try_table(table);
+  try_table(fuzzing::edited(valid_table(), data, size));
   return 0;
 }

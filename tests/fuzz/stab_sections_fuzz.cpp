@@ -24,6 +24,7 @@
 #include "platform/fault_guard.h"
 #include "runtime/error_state.h"
 #include "runtime/stab_backtrace.h"
+#include "tests/fuzz/byte_edits.h"
 #include "tests/support/stab_file.h"
 #include "tools/stabgen/stab_table.h"
 
@@ -157,14 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try_file(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
   }
-  // Edits: a 16-bit offset and a byte; an offset past the end cuts the file
-  // to a length below it.
-  std::string file = files[pick];
-  for (std::size_t k = 1; k + 2 < size; k += 3) {
-    const std::size_t offset = data[k] | static_cast<std::size_t>(data[k + 1]) << 8;
-    if (offset >= file.size()) file.resize(offset % (file.size() + 1));
-    if (offset < file.size()) file[offset] = static_cast<char>(data[k + 2]);
-  }
-  try_file(file);
+  try_file(fuzzing::edited(files[pick], data + 1, size - 1));
   return 0;
 }
