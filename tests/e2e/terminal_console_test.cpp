@@ -114,6 +114,24 @@ TEST(TerminalConsole, StartsAtTheCursorTheTerminalReportsAndKeepsWhatItShowed) {
   EXPECT_EQ(s.cursor(), (ScreenPos{3, 4}));
 }
 
+// Something that looks like an answer but names a row no console coordinate
+// holds (65541 would wrap round to row 5) is no answer: the real one that
+// follows places the window.
+TEST(TerminalConsole, AnAnswerBeyondTheConsoleCoordinatesIsNone) {
+  PtyOptions options = scene({"here"});
+  options.earlier_output = kEarlierOutput;
+  options.keys_before_answer = "\x1b[65541;1R";
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_exit());
+  std::vector<std::string> expected = blank_rows(25);
+  expected[0] = "$ make";
+  expected[1] = "built";
+  expected[2] = "$ ./program";
+  expected[3] = "Here";
+  EXPECT_EQ(s.rows(), expected);
+  EXPECT_EQ(s.exit_code(), 0);
+}
+
 TEST(TerminalConsole, StartsAtTheBottomLeftWhenTheTerminalDoesNotAnswer) {
   PtyOptions options = scene({"here"});
   options.earlier_output = kEarlierOutput;
