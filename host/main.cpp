@@ -41,7 +41,7 @@ class FileSink : public host::ScreenSink {
   bool ready(std::string& why) override {
     if (known_to_save_) return true;
     std::string error;
-    if (!host::can_save_into(options_.out_directory, error)) {
+    if (!host::can_save_into(options_.out_directory, platform::current_process_id(), error)) {
       declining(error);
       why = "cannot save: " + error;
       return false;

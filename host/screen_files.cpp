@@ -29,8 +29,8 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
 
 }  // namespace
 
-bool can_save_into(const std::string& directory, std::string& error) {
-  const std::string probe = directory + "/.probe";
+bool can_save_into(const std::string& directory, unsigned host_pid, std::string& error) {
+  const std::string probe = directory + "/.probe-" + std::to_string(host_pid);
   if (!write_whole_file(probe, std::string(kProbeBytes, ' '), error)) return false;
   std::remove(probe.c_str());
   return true;
