@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/host_protocol.h"
 
 namespace testing_support {
 

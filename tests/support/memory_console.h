@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console_types.h"
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console.h"
 
 namespace testing_support {
 

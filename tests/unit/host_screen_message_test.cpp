@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/screen_message.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/host_protocol.h"
 
 namespace {
 

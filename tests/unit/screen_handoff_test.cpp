@@ -17,7 +17,7 @@
 
 #include "host/screen_message.h"
 #include "platform/console_api.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/host_protocol.h"
 #include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"

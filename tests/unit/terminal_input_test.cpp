@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/console/console.h"
-#include "platform/linux/keys/key_decoder.h"
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // every console call on any other handle fails with ENOTTY.
 #pragma once
 
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handoff/host_protocol.h"
 #include "platform/host_endpoint.h"
-#include "platform/linux/handoff/host_protocol.h"
 #include "platform/linux/handoff/timed_socket_io.h"
 
 namespace platform {

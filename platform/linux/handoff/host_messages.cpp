@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/host_protocol.h"
 #include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/peer_credentials.h"
 #include "platform/linux/handoff/rendezvous.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
 #include "platform/windows/console/windows_handles.h"
 
 namespace platform {

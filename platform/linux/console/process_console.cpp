@@ -15,6 +15,8 @@
 // mode, or the bytes of a pipe or file) and for the console device that the
 // screen hand-off reads; nothing is sent to any terminal then, since the one
 // on standard input, if any, is not where the program's output goes.
+#include "platform/process_console.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -28,16 +30,15 @@
 #include <string>
 
 #include "platform/console_api.h"
-#include "platform/linux/console/console.h"
 #include "platform/linux/console/console_attachment.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/cursor_query.h"
-#include "platform/linux/terminal/keyboard_protocol.h"
 #include "platform/linux/terminal/terminal_input.h"
-#include "platform/linux/terminal/terminal_renderer.h"
 #include "platform/linux/terminal/terminal_signals.h"
 #include "platform/linux/terminal/tty_mode.h"
-#include "platform/process_console.h"
+#include "platform/terminal/console.h"
+#include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/terminal_renderer.h"
 
 namespace platform {
 namespace {

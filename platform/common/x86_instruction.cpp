@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/process_memory.h"
+#include "platform/common/process_memory.h"
 
 namespace platform {
 namespace {

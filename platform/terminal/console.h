@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/console_types.h"
-#include "platform/linux/console/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 
 namespace platform {
 

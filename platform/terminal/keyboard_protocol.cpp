@@ -1,4 +1,4 @@
-#include "platform/linux/terminal/keyboard_protocol.h"
+#include "platform/terminal/keyboard_protocol.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/pc_keys.h"
+#include "platform/common/pc_keys.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_renderer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
 
-#include "platform/linux/keys/key_sequences.h"
-#include "platform/pc_keys.h"
+#include "platform/common/pc_keys.h"
+#include "platform/common/plain_keys.h"
 #include "platform/utf8_step.h"
 
 namespace platform {

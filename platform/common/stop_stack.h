@@ -2,11 +2,11 @@
 // room left for finalising the modules and writing the report.
 #pragma once
 
-#include "platform/stack_region.h"
+#include "platform/common/stack_region.h"
 
 namespace platform {
 
-// Committed once, when the fault filter is installed, and kept to the end.
+// Made ready once, when the fault filter is installed, and kept to the end.
 void set_up_stop_stack();
 const StackRegion& stop_stack();
 

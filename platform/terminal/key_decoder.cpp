@@ -1,7 +1,7 @@
-#include "platform/linux/keys/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
-#include "platform/linux/keys/key_sequences.h"
-#include "platform/pc_keys.h"
+#include "platform/common/pc_keys.h"
+#include "platform/terminal/key_sequences.h"
 #include "platform/utf8_step.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/host_protocol.h"
 
 namespace platform {
 

@@ -12,13 +12,13 @@
 
 #include <cstddef>
 
+#include "platform/common/process_memory.h"
 #include "platform/faults.h"
 #include "platform/linux/faults/fault_codes.h"
 #include "platform/linux/faults/fault_context.h"
 #include "platform/linux/faults/fault_stacks.h"
 #include "platform/linux/faults/stack_overflow.h"
 #include "platform/process.h"
-#include "platform/process_memory.h"
 #include "platform/x86_instruction.h"
 
 namespace platform {

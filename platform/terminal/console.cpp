@@ -1,4 +1,4 @@
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console.h"
 
 namespace platform {
 
