@@ -1,6 +1,7 @@
 #include "platform/common/plain_keys.h"
 
-#include "platform/utf8_step.h"
+#include "platform/utf16.h"
+#include "platform/utf8.h"
 
 namespace platform {
 

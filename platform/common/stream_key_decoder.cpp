@@ -2,7 +2,7 @@
 
 #include "platform/common/pc_keys.h"
 #include "platform/common/plain_keys.h"
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace platform {
 

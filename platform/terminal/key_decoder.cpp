@@ -2,7 +2,7 @@
 
 #include "platform/common/pc_keys.h"
 #include "platform/terminal/key_sequences.h"
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace platform {
 

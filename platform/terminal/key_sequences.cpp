@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-#include "platform/utf8_step.h"
+#include "platform/utf16.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "platform/console_types.h"
-#include "platform/terminal/console.h"
+#include "platform/terminal/console_model.h"
 
 namespace platform {
 

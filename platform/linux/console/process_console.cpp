@@ -36,7 +36,7 @@
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_signals.h"
 #include "platform/linux/terminal/tty_mode.h"
-#include "platform/terminal/console.h"
+#include "platform/terminal/console_model.h"
 #include "platform/terminal/keyboard_protocol.h"
 #include "platform/terminal/terminal_renderer.h"
 
@@ -225,7 +225,7 @@ void open_terminal_console(StartedConsole& started) {
   // Without an answer the cursor is most likely below everything shown so far.
   const Coord cursor = known_cursor.value_or(Coord{0, static_cast<std::int16_t>(size.y - 1)});
 
-  auto* console = new Console(size, cursor, kStartAttributes);
+  auto* console = new ConsoleModel(size, cursor, kStartAttributes);
   console->set_renderer(
       std::make_unique<FollowedTerminal>(tty, size, known_cursor, started.line_feed_returns));
   console->set_input(keys_from_standard_input(std::move(typed), terminal_changes_fd()));
@@ -244,7 +244,7 @@ void open_console_without_window() {
   const Coord size = keys_from_terminal      ? terminal_size(STDIN_FILENO)
                      : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
                                              : kFallbackSize;
-  auto* console = new Console(size, Coord{0, 0}, kStartAttributes);
+  auto* console = new ConsoleModel(size, Coord{0, 0}, kStartAttributes);
   console->set_input(keys_from_standard_input(std::move(typed), -1));
   attach_console(console, {true, false, false});
 }

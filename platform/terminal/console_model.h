@@ -39,9 +39,9 @@ class InputSource {
   virtual bool wait() = 0;
 };
 
-class Console {
+class ConsoleModel {
  public:
-  Console(Coord size, Coord cursor, std::uint16_t attributes);
+  ConsoleModel(Coord size, Coord cursor, std::uint16_t attributes);
 
   ScreenBuffer& screen() { return screen_; }
   const ScreenBuffer& screen() const { return screen_; }

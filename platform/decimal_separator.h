@@ -1,4 +1,5 @@
-// The user's numeric locale, as far as the console layer reads it.
+// The user's numeric locale, as far as the console layer reads it: its
+// decimal separator.
 #pragma once
 
 namespace platform {

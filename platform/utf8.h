@@ -1,4 +1,5 @@
-// One step of UTF-8 decoding over bytes that may still be arriving.
+// UTF-8: one step of decoding over bytes that may still be arriving, and
+// the encoding of a code point.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +29,5 @@ Utf8Step decode_utf8(std::string_view bytes);
 
 // Appends the UTF-8 bytes of a code point.
 void append_utf8(std::string& out, char32_t code_point);
-
-// Appends `c` as one or two UTF-16 units (two beyond U+FFFF).
-template <typename Sink>
-void for_each_utf16_unit(char32_t c, Sink&& sink) {
-  if (c < 0x10000) {
-    sink(static_cast<char16_t>(c));
-  } else {
-    const char32_t v = c - 0x10000;
-    sink(static_cast<char16_t>(0xD800 + (v >> 10)));
-    sink(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-  }
-}
 
 }  // namespace platform

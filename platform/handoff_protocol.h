@@ -1,6 +1,7 @@
-// The messages of the final-screen hand-off, shared by the program that offers
-// its screen and the host that takes it, whatever carries them: their numbers
-// and the answer by which a host claims a query.
+// The final-screen hand-off's protocol, shared by the program that offers its
+// screen and the host that takes it, whatever carries them
+// (handoff_transport.h): the messages' numbers, the answer by which a host
+// claims a query, and the layout of the records a host reads.
 #pragma once
 
 #include <cstddef>

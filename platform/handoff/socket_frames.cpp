@@ -1,4 +1,4 @@
-#include "platform/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 
 namespace platform {
 
@@ -22,15 +22,15 @@ bool decode_request_header(const std::uint8_t* in, RequestHeader& header) {
 void encode_answer(const Answer& answer, std::uint8_t* out) {
   store_le32(out, kAnswerMagic);
   store_le32(out + 4, answer.result);
-  store_le32(out + 8, answer.jex_id);
-  store_le32(out + 12, answer.jex_handle);
+  store_le32(out + 8, answer.host_id);
+  store_le32(out + 12, answer.host_handle);
 }
 
 bool decode_answer(const std::uint8_t* in, Answer& answer) {
   if (load_le32(in) != kAnswerMagic) return false;
   answer.result = load_le32(in + 4);
-  answer.jex_id = load_le32(in + 8);
-  answer.jex_handle = load_le32(in + 12);
+  answer.host_id = load_le32(in + 8);
+  answer.host_handle = load_le32(in + 12);
   return true;
 }
 

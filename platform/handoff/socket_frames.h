@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/handoff_messages.h"
+#include "platform/handoff_protocol.h"
 #include "platform/little_endian.h"
 
 namespace platform {
@@ -34,9 +34,9 @@ struct RequestHeader {
 };
 
 struct Answer {
-  std::uint32_t result = 0;      // kQueryDeny claims a query
-  std::uint32_t jex_id = 0;      // with a claim: the host's identifier
-  std::uint32_t jex_handle = 0;  // with a claim: the host that takes the screen
+  std::uint32_t result = 0;       // kQueryDeny claims a query
+  std::uint32_t host_id = 0;      // with a claim: the host's identifier
+  std::uint32_t host_handle = 0;  // with a claim: the host that takes the screen
 };
 
 void encode_request_header(const RequestHeader& header, std::uint8_t* out);

@@ -1,19 +1,21 @@
-// Broadcast window messages and the delivery to a host window, as the
-// final-screen hand-off uses them. On Windows they are just that
+// The hand-off's transport: broadcast window messages and the delivery to a
+// host window, as the final-screen hand-off uses them (the messages' numbers
+// and the records' layout are handoff_protocol.h). On Windows they are just that
 // (BroadcastSystemMessageA, SendMessageTimeoutA), and a host reads and writes
 // the records in the program's memory itself. On Linux the hosts listening in
 // the rendezvous directory (rendezvous.h) take the place of the top-level
 // application windows, a host's handle names its socket, and each exchange is
 // one connection: the request frame with the records as its payload, then the
-// host's answer (host_protocol.h). Every wait but a broadcast's on Windows has
-// a time limit, so a hung host cannot hold the caller for long, and nothing
-// here throws: this runs at the very end of a run, possibly after a fault.
+// host's answer (handoff/socket_frames.h). Every wait but a broadcast's on
+// Windows has a time limit, so a hung host cannot hold the caller for long,
+// and nothing here throws: this runs at the very end of a run, possibly after
+// a fault.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/handoff_messages.h"
+#include "platform/handoff_protocol.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 // The separator of the thread's locale, read into a two-byte buffer: a
 // separator of more than one character does not fit, and the call fails.
-#include "platform/number_format.h"
+#include "platform/decimal_separator.h"
 
 #include <windows.h>
 

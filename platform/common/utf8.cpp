@@ -1,4 +1,4 @@
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 // reads the records out of the program before it returns; they stay valid
 // for that time. A hung host holds the delivery for at most
 // kDeliveryLimitMs; the broadcasts wait for each window as the system does.
-#include "platform/host_messages.h"
+#include "platform/handoff_transport.h"
 
 #include <windows.h>
 

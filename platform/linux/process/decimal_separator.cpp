@@ -1,4 +1,4 @@
-#include "platform/number_format.h"
+#include "platform/decimal_separator.h"
 
 #include <langinfo.h>
 #include <locale.h>

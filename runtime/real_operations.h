@@ -1,7 +1,9 @@
 // The run-time's stores, loads and sums of reals whose place in the code
 // matters (a deferred floating-point overflow is reported at the next
 // floating-point instruction): the processor's own instructions, from the
-// platform layer, always inlined where the checked code uses them.
+// platform layer, always inlined where the checked code uses them. The
+// exercise sees the platform only through the run-time, which hands them on
+// under its own name.
 #pragma once
 
 #include "platform/x87.h"

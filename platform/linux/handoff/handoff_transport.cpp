@@ -1,4 +1,4 @@
-#include "platform/host_messages.h"
+#include "platform/handoff_transport.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 #include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/peer_credentials.h"
 #include "platform/linux/handoff/rendezvous.h"
@@ -100,8 +100,8 @@ bool exchange(const RendezvousPath& path, std::uint32_t message, std::uint32_t f
 // What the host would have written into the program's start record.
 void store_claim(const Answer& answer, void* start_record) {
   auto* record = static_cast<std::uint8_t*>(start_record);
-  store_le32(record, answer.jex_id);
-  store_le32(record + kStartRecordHandleOffset, answer.jex_handle);
+  store_le32(record, answer.host_id);
+  store_le32(record + kStartRecordHandleOffset, answer.host_handle);
 }
 
 }  // namespace
