@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 
 #include "platform/common/process_memory.h"
@@ -18,14 +19,22 @@
 #include "platform/linux/faults/fault_context.h"
 #include "platform/linux/faults/fault_stacks.h"
 #include "platform/linux/faults/stack_overflow.h"
+#include "platform/linux/process/signal_owners.h"
 #include "platform/process.h"
 #include "platform/x86_instruction.h"
 
 namespace platform {
 namespace {
 
-constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGINT};
-constexpr int kHandledCount = sizeof kHandledSignals / sizeof kHandledSignals[0];
+// The signals of the run (process/signal_owners.h), in the table's order.
+constexpr auto kHandled = [] {
+  std::array<SignalOwners, kFaultHandlerSignalCount> handled{};
+  std::size_t n = 0;
+  for (const SignalOwners& s : signal_owners::kTable)
+    if (s.run == SignalOwner::kFaults) handled[n++] = s;
+  return handled;
+}();
+constexpr std::size_t kHandledCount = kHandled.size();
 
 // The handler's own stack holds the signal frame with the whole extended
 // processor state, which is several KiB on processors with wide vector units.
@@ -37,8 +46,10 @@ bool g_installed = false;
 struct sigaction g_previous[kHandledCount];
 bool g_taken[kHandledCount];
 stack_t g_previous_signal_stack;
-// SIGINT is blocked from install_fault_filter() until accept_interrupts().
-bool g_interrupt_held = false;
+// The signals held at start-up are blocked from install_fault_filter() until
+// accept_interrupts().
+sigset_t g_held;
+bool g_holding = false;
 StackRegion g_handler_stack;
 std::uint64_t g_stack_size_limit = UINT64_MAX;
 
@@ -167,20 +178,20 @@ void install_fault_filter(FaultFilter filter) {
   // in for SIG_IGN.
   sigset_t previous_mask;
   pthread_sigmask(SIG_BLOCK, &action.sa_mask, &previous_mask);
-  for (int k = 0; k < kHandledCount; ++k) {
-    g_taken[k] = sigaction(kHandledSignals[k], &action, &g_previous[k]) == 0;
-    // An interrupt key ignored by whoever started us (a background job) stays
-    // ignored.
-    if (g_taken[k] && kHandledSignals[k] == SIGINT && g_previous[k].sa_handler == SIG_IGN) {
-      sigaction(SIGINT, &g_previous[k], nullptr);
+  sigemptyset(&g_held);
+  for (std::size_t k = 0; k < kHandledCount; ++k) {
+    const int signal_number = kHandled[k].signal;
+    g_taken[k] = sigaction(signal_number, &action, &g_previous[k]) == 0;
+    if (!g_taken[k] || kHandled[k].start_up != SignalOwner::kHeld) continue;
+    // A signal held at start-up is one sent from outside (the interrupt
+    // key); ignored by whoever started us (a background job), it stays so.
+    if (g_previous[k].sa_handler == SIG_IGN) {
+      sigaction(signal_number, &g_previous[k], nullptr);
       g_taken[k] = false;
-    }
-    // Until accept_interrupts() an interrupt waits in the kernel: the start-up
-    // may still wait a while for the terminal, and a stop before the run-time
-    // has its output and its tables would end the run with no report.
-    if (g_taken[k] && kHandledSignals[k] == SIGINT && !sigismember(&previous_mask, SIGINT)) {
-      sigaddset(&previous_mask, SIGINT);
-      g_interrupt_held = true;
+    } else if (!sigismember(&previous_mask, signal_number)) {
+      sigaddset(&previous_mask, signal_number);
+      sigaddset(&g_held, signal_number);
+      g_holding = true;
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
@@ -188,18 +199,15 @@ void install_fault_filter(FaultFilter filter) {
 }
 
 void accept_interrupts() {
-  if (!g_interrupt_held) return;
-  g_interrupt_held = false;
-  sigset_t interrupt;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+  if (!g_holding) return;
+  g_holding = false;
+  pthread_sigmask(SIG_UNBLOCK, &g_held, nullptr);
 }
 
 void remove_fault_filter() {
   if (!g_installed) return;
-  for (int k = 0; k < kHandledCount; ++k)
-    if (g_taken[k]) sigaction(kHandledSignals[k], &g_previous[k], nullptr);
+  for (std::size_t k = 0; k < kHandledCount; ++k)
+    if (g_taken[k]) sigaction(kHandled[k].signal, &g_previous[k], nullptr);
   // The stacks stay mapped: the stop may still be running on the stop stack.
   if (g_handler_stack.top != 0) sigaltstack(&g_previous_signal_stack, nullptr);
   g_installed = false;
