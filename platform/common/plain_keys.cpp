@@ -1,6 +1,6 @@
 #include "platform/common/plain_keys.h"
 
-#include "platform/utf16.h"
+#include "platform/common/utf16.h"
 #include "platform/utf8.h"
 
 namespace platform {

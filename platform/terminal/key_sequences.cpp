@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/utf16.h"
+#include "platform/common/utf16.h"
 #include "platform/utf8.h"
 
 namespace platform {
