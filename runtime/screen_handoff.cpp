@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/console_api.h"
-#include "platform/host_messages.h"
+#include "platform/handoff_transport.h"
 #include "platform/process_ids.h"
 
 namespace runtime {
@@ -48,11 +48,7 @@ long offer(std::uint32_t* recipients, std::uint32_t first) {
                                    address32(&STARTCOMMUNICATIONREC), &STARTCOMMUNICATIONREC);
 }
 
-}  // namespace
-
-void JEXOUTPUT() {
-  // The run's result, and its exit code, are decided by now.
-  platform::let_interrupts_end_host_waits();
+void offer_screen() {
   std::uint32_t recipients = platform::kBroadcastApplications;
   const std::uint32_t pid = platform::current_process_id();
   const std::uint32_t tid = platform::current_thread_id();
@@ -69,6 +65,18 @@ void JEXOUTPUT() {
   };
   platform::send_host_message(STARTCOMMUNICATIONREC.JEXHANDLE, platform::kMessageScreen, 0,
                               address32(&CONSOLEINFOREC), parts, 2);
+}
+
+}  // namespace
+
+std::atomic<bool> HANDOFF_UNDER_WAY = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void JEXOUTPUT() {
+  HANDOFF_UNDER_WAY = true;
+  platform::hand_off_begins();
+  offer_screen();
+  HANDOFF_UNDER_WAY = false;
 }
 
 bool GETCONSOLETEXT() {
