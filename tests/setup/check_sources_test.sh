@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The source check of ./check (tools/check_sources.sh) on a small tree of its
+# own: a misformatted C++ file, a script shellcheck faults (one named *.sh,
+# one known only by its shebang) and clean ones. The check fails and names
+# exactly the faulty files; the clean tree passes silently.
+set -uo pipefail
+source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+tree="$scratch/tree"
+mkdir -p "$tree/src" "$tree/tools" "$tree/build"
+cp "$source_root/.clang-format" "$tree/"
+printf 'int clean(int* p) {\n  return *p;\n}\n' >"$tree/src/clean.cpp"
+printf '#!/bin/sh\necho "clean"\n' >"$tree/tools/clean"
+printf '#!/usr/bin/env bash\nset -eu\nprintf "%%s\\n" "$1"\n' >"$tree/tools/clean.sh"
+# A build tree's files are not ours.
+printf 'int   built ;\n' >"$tree/build/generated.cpp"
+
+out="$("$source_root/tools/check_sources.sh" "$tree" 2>&1)"
+status=$?
+[[ $status -eq 0 ]] || fail "a clean tree failed ($status): $out"
+[[ -z $out ]] || fail "a clean tree printed: $out"
+
+printf 'int   misformatted(int *p){return *p;}\n' >"$tree/src/misformatted.cpp"
+printf '#!/bin/bash\nrm -rf $1/\n' >"$tree/tools/unquoted"
+printf 'echo $((1+1)) `date`\n' >"$tree/tools/no_shebang.sh"
+
+out="$("$source_root/tools/check_sources.sh" "$tree" 2>&1)"
+status=$?
+[[ $status -ne 0 ]] || fail "a faulty tree passed: $out"
+for named in src/misformatted.cpp tools/unquoted tools/no_shebang.sh; do
+  grep -q "^$named:" <<<"$out" || fail "$named is not named: $out"
+done
+for clean in src/clean.cpp tools/clean tools/clean.sh build/generated.cpp; do
+  if grep -q "^$clean:" <<<"$out"; then fail "$clean is named: $out"; fi
+done
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "check_sources: all cases passed"
