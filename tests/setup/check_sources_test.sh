@@ -3,6 +3,8 @@
 # own: a misformatted C++ file, a script shellcheck faults (one named *.sh,
 # one known only by its shebang) and clean ones. The check fails and names
 # exactly the faulty files; the clean tree passes silently.
+# The scripts written here hold their "$" as written.
+# shellcheck disable=SC2016
 set -uo pipefail
 source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scratch="$(mktemp -d)"
