@@ -4,15 +4,6 @@
 
 namespace testing_support {
 
-namespace {
-
-// Written for x86-64 Linux: the Windows programs are the 32-bit builds of
-// those in tests/programs that need nothing of Linux, and those of
-// tests/windows/programs.
-constexpr const char* kX86_64Only = "its program is x86-64 code; the Windows build is 32-bit";
-
-}  // namespace
-
 const std::vector<FaultCase>& fault_cases() {
   static const std::vector<FaultCase> cases = {
       {"null write", kAtTheFaultingStatement, runs("fault_null_write", 216),
@@ -28,8 +19,8 @@ const std::vector<FaultCase>& fault_cases() {
       {"privileged", kAtTheFaultingStatement, runs("fault_privileged", 218),
        runs("fault_privileged", 218)},
       {"clear interrupts", kAtTheFaultingStatement,
-       not_on_this_platform("a Windows program: Windows names CLI beside HLT as privileged, and "
-                            "Linux's case of a privileged instruction is HLT's"),
+       not_on_this_platform("written for Windows, which names CLI beside HLT as privileged; on "
+                            "Linux both are the same general protection fault, HLT's case"),
        runs("fault_clear_interrupts", 218)},
       // The deferred x87 overflow: reported at the next x87 instruction,
       // after what ran between the store and it.
@@ -45,7 +36,8 @@ const std::vector<FaultCase>& fault_cases() {
       {"breakpoint", kAtTheFaultingStatement, runs("fault_breakpoint", 255),
        runs("fault_breakpoint", 255)},
       {"alignment check", kAtTheFaultingStatement, runs("fault_alignment_check", 255),
-       not_on_this_platform(kX86_64Only)},
+       not_on_this_platform("its program sets the flag with x86-64 code (PUSHFQ); the "
+                            "Windows build is 32-bit")},
       {"bus error", kAtTheFaultingStatement, runs("fault_bus_error", 216),
        not_on_this_platform("a file mapping read past the file's end; its program maps one with "
                             "memfd_create and mmap")},
