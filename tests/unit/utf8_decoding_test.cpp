@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 #include "tests/support/case_name.h"
 
 namespace {
