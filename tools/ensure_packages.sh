@@ -15,7 +15,8 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 
 # What the tests take on top of that.
 # shellcheck disable=SC2034
-sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales)
+sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
+  strace)
 
 # The name of the calling script, for its messages.
 ensure_packages_caller="./$(basename "$0")"
