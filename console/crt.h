@@ -30,6 +30,13 @@ void SETSCREENCURSOR(std::uint32_t x, std::uint32_t y);
 void WRITECHAR(char16_t c);
 void WRITESTR(const char16_t* text, std::uint32_t count);
 void REMOVELINE(std::uint32_t y);
+// Printable ASCII text written where the console's own cursor stands, which
+// the caller knows to be (CURRX, CURRY), moving that cursor behind it in the
+// same call: the cells and the cursor end as after WRITESTR and
+// SETSCREENCURSOR. False, with nothing written, where the text would reach
+// the window's right edge (wrapping and scrolling are the driver's own) or
+// the console writes in another attribute than TEXTATTR.
+bool write_at_console_cursor(const char16_t* text, std::uint32_t count);
 
 std::uint16_t CRTWRITE(TEXTREC& t);
 std::uint16_t CRTOPEN(TEXTREC& t);

@@ -3,6 +3,8 @@
 // Typing always overwrites; editing keys move within the line; Backspace works
 // only at the end of the line.
 
+#include <iterator>
+
 #include "console/crt.h"
 #include "console/io_result.h"
 #include "console/keyboard.h"
@@ -39,6 +41,60 @@ void store(TEXTREC& t, char16_t c) {
     ++t.BUFPOS;
     WRITECHAR(c);
   }
+}
+
+// Printable ASCII: echoed as it is, in every code page, wherever it lands.
+bool is_plain_text(std::uint16_t code) {
+  return code >= 0x20 && code < 0x7F;
+}
+
+// Where the console's cursor was last placed. Nothing but the editor moves
+// it while a line is read, so it is placed again only when the echo has
+// moved on: a key that changes nothing (a paste beyond the line's end) costs
+// no console call, and an echo that moves the cursor itself needs none after.
+struct PlacedCursor {
+  bool known = false;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+
+  bool at_echo() const { return known && x == CURRX && y == CURRY; }
+  void place() {
+    SETSCREENCURSOR(CURRX, CURRY);
+    moved_along();
+  }
+  void moved_along() {
+    known = true;
+    x = CURRX;
+    y = CURRY;
+  }
+};
+
+// Stores a typed character, and with it the plain characters that have
+// arrived behind it already (a paste, keys typed while the program was
+// busy): those the line takes are echoed as one run, with one console call
+// for each row they reach instead of one for each character; where the
+// cursor stands at the echo, the same call moves it along.
+void store_typed(TEXTREC& t, std::uint16_t code, PlacedCursor& cursor) {
+  if (!is_plain_text(code)) {
+    store(t, code);
+    return;
+  }
+  char16_t run[256];
+  std::uint32_t n = 0;
+  for (;;) {
+    if (t.BUFPOS < t.BUFSIZE - 2 && n < std::size(run)) {
+      t.BUFPTR[t.BUFPOS] = code;
+      ++t.BUFPOS;
+      run[n++] = code;
+    }
+    if (!key_in_lookahead() || SPECIALKEY || !is_plain_text(SCANCODE)) break;
+    code = READKEY();
+  }
+  if (n == 0) return;
+  if (cursor.at_echo() && write_at_console_cursor(run, n))
+    cursor.moved_along();
+  else
+    WRITESTR(run, n);
 }
 
 // Acts on an extended key, by its second code: without a modifier that is the
@@ -82,9 +138,10 @@ std::uint16_t CRTREAD(TEXTREC& t) {
   GETSCREENCURSOR(CURRX, CURRY);
   t.BUFPOS = 0;
   t.BUFEND = 0;
+  PlacedCursor cursor;
   for (;;) {
     if (t.BUFPOS > t.BUFEND) t.BUFEND = t.BUFPOS;
-    SETSCREENCURSOR(CURRX, CURRY);
+    if (!cursor.at_echo()) cursor.place();
     bool ended = false;
     std::uint16_t code = READKEY(&ended);
     if (ended) {
@@ -114,7 +171,7 @@ std::uint16_t CRTREAD(TEXTREC& t) {
         case char_code::kCtrlZ:
           break;
         default:
-          store(t, code);
+          store_typed(t, code, cursor);
           break;
       }
     }

@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::DialogueProgram;
+using namespace std::chrono_literals;
 
 const std::string kPlain = SECTORSUM_TEST_PROGRAMS "/plain_dialogue";
 
@@ -50,7 +51,7 @@ int main() {
   const DialogueProgram plain = program("plain", kPlain);
   if (std::string_view(SECTORSUM_STRACE).ends_with("strace"))
     testing_support::print_per_key_counts(traced(SECTORSUM_EXE), traced(kPlain), system_calls,
-                                          {"syscalls"}, 20);
+                                          {"syscalls"}, 20, 30ms);
   else
     std::printf("  no strace: no system calls counted\n");
   testing_support::print_dialogue_costs(ours, plain, {});

@@ -43,11 +43,13 @@ std::unique_ptr<PtySession> start_at_order_prompt(const DialogueProgram& program
   return s;
 }
 
-bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys) {
+bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys,
+                     std::chrono::milliseconds pause) {
   for (const std::string& key : keys) {
     const ScreenPos before = s.cursor();
     s.send(key);
     if (!s.wait_until([&] { return !(s.cursor() == before); })) return false;
+    s.settle(pause);
   }
   return true;
 }
@@ -107,7 +109,8 @@ std::optional<double> paste_to_end_ms(const DialogueProgram& program, std::size_
   return us_since(start) / 1000.0;
 }
 
-PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& count, int keys) {
+PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& count, int keys,
+                            std::chrono::milliseconds pause) {
   std::vector<std::string> digits(static_cast<std::size_t>(keys), "0");
   std::vector<std::string> taken_back;
   for (int k = 0; k < keys; ++k) {
@@ -121,7 +124,7 @@ PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& cou
     const std::string trace = scratch / "trace";
     {
       auto s = start_at_order_prompt(traced(trace));
-      if (!s || !type_one_by_one(*s, {"0"}) || !type_one_by_one(*s, typed) ||
+      if (!s || !type_one_by_one(*s, {"0"}, pause) || !type_one_by_one(*s, typed, pause) ||
           !finish_with_order_zero(*s))
         return {};
     }
@@ -175,9 +178,9 @@ void print_dialogue_costs(const DialogueProgram& ours, const DialogueProgram& pl
 
 void print_per_key_counts(const TracedProgram& ours, const TracedProgram& plain,
                           const TraceCounter& count, const std::vector<std::string>& figures,
-                          int keys) {
-  const PerKeyCounts our_counts = per_key_counts(ours, count, keys);
-  const PerKeyCounts plain_counts = per_key_counts(plain, count, keys);
+                          int keys, std::chrono::milliseconds pause) {
+  const PerKeyCounts our_counts = per_key_counts(ours, count, keys, pause);
+  const PerKeyCounts plain_counts = per_key_counts(plain, count, keys, pause);
   if (our_counts.per_digit.size() < figures.size() ||
       plain_counts.per_digit.size() < figures.size()) {
     std::printf("  per key: a traced run did not get through\n");

@@ -32,10 +32,12 @@ struct DialogueProgram {
 // prompt; null when the prompt did not come.
 std::unique_ptr<PtySession> start_at_order_prompt(const DialogueProgram& program);
 
-// Types each key alone and waits until the cursor has moved for it, as a
-// person typing sees each key's echo before the next key; false when one's
-// echo did not come.
-bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys);
+// Types each key alone and waits until the cursor has moved for it, then
+// until nothing has come for `pause`, as a person typing sees each key's
+// echo before the next key and the program waits for it meanwhile; false
+// when one's echo did not come.
+bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys,
+                     std::chrono::milliseconds pause);
 
 // The time from a digit typed at the order prompt until it stands on the
 // screen, and until the cursor stands behind it, in us; each digit is taken
@@ -64,13 +66,15 @@ using TracedProgram = std::function<DialogueProgram(const std::string& trace_pat
 
 // The count per typed digit and per Backspace: three runs, one digit typed
 // at the order prompt; then `keys` more digits; then `keys` digits each
-// followed by Backspace. Each run then ends with order 0. Empty figures when
-// a run did not get through.
+// followed by Backspace, each key typed by type_one_by_one() with `pause`.
+// Each run then ends with order 0. Empty figures when a run did not get
+// through.
 struct PerKeyCounts {
   std::vector<double> per_digit;
   std::vector<double> per_backspace;
 };
-PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& count, int keys);
+PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& count, int keys,
+                            std::chrono::milliseconds pause);
 
 // Prints, for `ours` beside `plain`, each with the ratio: the echo of a
 // digit (median and 90th percentile of `rounds`, drawn and cursor behind
@@ -88,7 +92,7 @@ void print_dialogue_costs(const DialogueProgram& ours, const DialogueProgram& pl
 // figure the counter gives (named by `figures`) and per key.
 void print_per_key_counts(const TracedProgram& ours, const TracedProgram& plain,
                           const TraceCounter& count, const std::vector<std::string>& figures,
-                          int keys);
+                          int keys, std::chrono::milliseconds pause);
 
 // The middle value and the 90th percentile of `values` (0 when empty).
 double median_of(std::vector<double> values);

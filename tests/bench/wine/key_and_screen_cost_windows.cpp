@@ -44,11 +44,14 @@ testing_support::TracedProgram traced(const std::string& exe) {
   return [exe](const std::string& trace) { return under_wine(exe, "+relay", trace); };
 }
 
-// The calls the program itself makes of kernel32 (their return address lies
-// in its image, linked at 0x400000) and the requests to the console device
-// that kernel32 makes for them, on the program's thread: the relay lines
+// The console calls the program itself makes of kernel32 (their return
+// address lies in its image, linked at 0x400000: the console functions, the
+// standard handles and the waits) and the requests to the console device
+// that kernel32 makes, on the program's thread: the relay lines
 // "0110:Call KERNEL32.WriteConsoleW(...) ret=004016bd" and
-// "0110:Call ntdll.NtDeviceIoControlFile(...) ret=7b00bca9".
+// "0110:Call ntdll.NtDeviceIoControlFile(...) ret=7b00bca9". Other calls
+// (the code page conversions of the number reading among them) are not
+// counted.
 std::vector<double> console_calls(const std::string& trace) {
   static const std::regex call(
       R"(^([0-9a-f]{4}):Call ([A-Za-z0-9_]+)\.(\w+)\(.*ret=([0-9a-f]{8})$)");
@@ -63,7 +66,10 @@ std::vector<double> console_calls(const std::string& trace) {
     const bool from_program = ret >= 0x400000 && ret < 0x10000000;
     if (thread.empty() && from_program && m[2] == "KERNEL32") thread = m[1];
     if (m[1] != thread) continue;
-    if (from_program && m[2] == "KERNEL32") ++calls;
+    const std::string name = m[3];
+    const bool console_call = name.find("Console") != std::string::npos || name == "GetStdHandle" ||
+                              name.starts_with("WaitFor");
+    if (from_program && m[2] == "KERNEL32" && console_call) ++calls;
     if (m[2] == "ntdll" && m[3] == "NtDeviceIoControlFile") ++requests;
   }
   return {calls, requests};
@@ -95,10 +101,10 @@ int main() {
   std::printf("a key and a screen under Wine: sectorsum.exe vs the plain C console program\n");
   testing_support::print_per_key_counts(traced(SECTORSUM_WINE_EXE),
                                         traced(SECTORSUM_WINE_PLAIN_EXE), console_calls,
-                                        {"calls", "requests"}, 10);
+                                        {"calls", "requests"}, 20, 200ms);
   testing_support::print_dialogue_costs(program("sectorsum", SECTORSUM_WINE_EXE),
                                         program("plain", SECTORSUM_WINE_PLAIN_EXE),
-                                        {.echo_rounds = 30, .paste_limit = 120s});
+                                        {.echo_rounds = 30, .paste_limit = 60s});
   windows_tool("stop");
   return 0;
 }
