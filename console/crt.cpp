@@ -156,16 +156,36 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
   }
 }
 
+namespace {
+
+// Whether the console itself writes at (CURRX, CURRY) as the driver would,
+// up to `columns` cells to the right of it: in TEXTATTR, inside the window,
+// short of its right edge.
+bool console_writes_as_driver(std::uint32_t columns) {
+  return g_console_attributes == TEXTATTR && CURRX >= WINDMINX && CURRY >= WINDMINY &&
+         CURRY <= WINDMAXY && CURRX + columns <= WINDMAXX;
+}
+
+}  // namespace
+
 bool write_at_console_cursor(const char16_t* text, std::uint32_t count) {
-  if (count == 0 || g_console_attributes != TEXTATTR || CURRX < WINDMINX || CURRY < WINDMINY ||
-      CURRY > WINDMAXY || CURRX + count > WINDMAXX)
-    return false;
+  if (count == 0 || !console_writes_as_driver(count)) return false;
   for (std::uint32_t k = 0; k < count; ++k)
     if (text[k] < 0x20 || text[k] >= 0x7F) return false;
   std::uint32_t written = 0;
   if (!platform::write_console(output_handle(), text, count, &written) || written != count)
     return false;
   CURRX += count;
+  return true;
+}
+
+bool erase_before_console_cursor() {
+  // The blank goes one cell left of the cursor, which then stands on it.
+  if (CURRX <= WINDMINX || !console_writes_as_driver(0)) return false;
+  std::uint32_t written = 0;
+  if (!platform::write_console(output_handle(), u"\b \b", 3, &written) || written != 3)
+    return false;
+  --CURRX;
   return true;
 }
 

@@ -138,12 +138,12 @@ bool take_read_event() {
   return false;
 }
 
-// Only when events are waiting (see read_console_input). False when none
-// came.
+// Waits for events when none are waiting. False when input has ended.
 bool read_events(platform::Handle h) {
   g_next_event = 0;
-  if (!platform::read_console_input(h, g_events, kEventBatch, g_event_count)) g_event_count = 0;
-  return g_event_count > 0;
+  if (platform::read_console_input(h, g_events, kEventBatch, g_event_count)) return true;
+  g_event_count = 0;
+  return false;
 }
 
 }  // namespace
@@ -161,8 +161,10 @@ bool KEYPRESSED() {
   if (SCANCODE != 0 || take_read_event()) return true;
   const platform::Handle h = input_handle();
   std::uint32_t waiting = 0;
+  // Read only while the console says events are waiting: the read would
+  // wait for them otherwise.
   while (platform::get_number_of_console_input_events(h, waiting) && waiting > 0) {
-    if (!read_events(h)) break;
+    if (!read_events(h) || g_event_count == 0) break;
     if (take_read_event()) return true;
   }
   return false;
@@ -175,16 +177,15 @@ bool key_in_lookahead() {
 std::uint16_t READKEY(bool* ended) {
   if (ended) *ended = false;
   const platform::Handle h = input_handle();
-  // The wait says when events are waiting; asking for their number first
-  // would only cost a request of its own.
+  // The read itself waits for the next events: neither a wait of its own nor
+  // asking for their number first, each a request of its own.
   while (!key_in_lookahead()) {
-    if (!platform::wait_console_input(h)) {
+    if (!read_events(h)) {
       // Nothing more will come: one last look at what is already queued.
       if (KEYPRESSED()) break;
       if (ended) *ended = true;
       return 0;
     }
-    read_events(h);
   }
   if (SPECIALKEY) {
     SPECIALKEY = false;

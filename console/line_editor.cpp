@@ -16,12 +16,37 @@ namespace {
 namespace char_code = platform::char_code;
 namespace scan = platform::scan;
 
+// Where the console's cursor was last placed. Nothing but the editor moves
+// it while a line is read, so it is placed again only when the echo has
+// moved on: a key that changes nothing (a paste beyond the line's end) costs
+// no console call, and an echo that moves the cursor itself needs none after.
+struct PlacedCursor {
+  bool known = false;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+
+  bool at_echo() const { return known && x == CURRX && y == CURRY; }
+  void place() {
+    SETSCREENCURSOR(CURRX, CURRY);
+    moved_along();
+  }
+  void moved_along() {
+    known = true;
+    x = CURRX;
+    y = CURRY;
+  }
+};
+
 // A step of the editor that the system itself names, hence the upper case
 // beside the snake_case helpers that carry out the other keys.
-void BACKSPACE(TEXTREC& t) {
+void BACKSPACE(TEXTREC& t, PlacedCursor& cursor) {
   if (t.BUFPOS > 0 && t.BUFPOS == t.BUFEND) {
     --t.BUFPOS;
     --t.BUFEND;
+    if (cursor.at_echo() && erase_before_console_cursor()) {
+      cursor.moved_along();
+      return;
+    }
     WRITECHAR(u'\b');
     WRITECHAR(u' ');
     WRITECHAR(u'\b');
@@ -47,27 +72,6 @@ void store(TEXTREC& t, char16_t c) {
 bool is_plain_text(std::uint16_t code) {
   return code >= 0x20 && code < 0x7F;
 }
-
-// Where the console's cursor was last placed. Nothing but the editor moves
-// it while a line is read, so it is placed again only when the echo has
-// moved on: a key that changes nothing (a paste beyond the line's end) costs
-// no console call, and an echo that moves the cursor itself needs none after.
-struct PlacedCursor {
-  bool known = false;
-  std::uint32_t x = 0;
-  std::uint32_t y = 0;
-
-  bool at_echo() const { return known && x == CURRX && y == CURRY; }
-  void place() {
-    SETSCREENCURSOR(CURRX, CURRY);
-    moved_along();
-  }
-  void moved_along() {
-    known = true;
-    x = CURRX;
-    y = CURRY;
-  }
-};
 
 // Stores a typed character, and with it the plain characters that have
 // arrived behind it already (a paste, keys typed while the program was
@@ -161,12 +165,12 @@ std::uint16_t CRTREAD(TEXTREC& t) {
           break;
         case char_code::kBackspace:
         case char_code::kCtrlS:
-          BACKSPACE(t);
+          BACKSPACE(t, cursor);
           break;
         case char_code::kEscape:
         case char_code::kCtrlY:
           move_to_end(t);
-          while (t.BUFEND > 0) BACKSPACE(t);
+          while (t.BUFEND > 0) BACKSPACE(t, cursor);
           break;
         case char_code::kCtrlZ:
           break;

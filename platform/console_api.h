@@ -46,9 +46,9 @@ bool get_number_of_console_input_events(Handle h, std::uint32_t& count);
 // Takes the oldest waiting event; false when none is waiting.
 bool read_console_input(Handle h, InputEvent& event);
 // Takes up to `capacity` of the waiting events at once, oldest first, into
-// `events`; `count` says how many. Only for when a wait or a count has just
-// said that events are waiting: with none waiting a console may block until
-// one comes, as the Windows console does.
+// `events`; `count` says how many. With none waiting it first blocks as
+// wait_console_input() does, and may then bring none (the wait can end
+// without an event). False when input has ended for good.
 bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity, std::uint32_t& count);
 // Blocks until more input may have arrived; false when input has ended for good.
 bool wait_console_input(Handle h);

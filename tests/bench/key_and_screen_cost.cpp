@@ -54,6 +54,6 @@ int main() {
                                           {"syscalls"}, 20, 30ms);
   else
     std::printf("  no strace: no system calls counted\n");
-  testing_support::print_dialogue_costs(ours, plain, {});
+  testing_support::print_dialogue_costs(ours, plain, {.echo_rounds = 200});
   return 0;
 }

@@ -22,6 +22,26 @@ double us_since(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// One digit typed at `at` and taken back: its times into `times`. False when
+// its echo did not come.
+bool echo_round(PtySession& s, ScreenPos at, char digit, EchoTimes& times) {
+  const std::string typed(1, digit);
+  const auto start = Clock::now();
+  s.send(typed);
+  std::optional<double> drawn;
+  const bool shown = s.wait_until([&] {
+    if (!drawn && s.screen().cell_text(at.row, at.col) == typed) drawn = us_since(start);
+    return drawn && s.cursor() == ScreenPos{at.row, at.col + 1};
+  });
+  if (!shown) return false;
+  times.drawn_us.push_back(*drawn);
+  times.cursor_us.push_back(us_since(start));
+  s.send(kBackspace);
+  if (!s.wait_until([&] { return s.cursor() == at; })) return false;
+  std::this_thread::sleep_for(2ms);
+  return true;
+}
+
 // Enter on the order line, then Enter again at the final screen of order 0.
 bool finish_with_order_zero(PtySession& s) {
   s.send("\r");
@@ -54,26 +74,18 @@ bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys,
   return true;
 }
 
-EchoTimes echo_times(const DialogueProgram& program, int rounds) {
-  EchoTimes times;
-  auto s = start_at_order_prompt(program);
-  if (!s) return times;
-  const ScreenPos at = s->cursor();
+std::pair<EchoTimes, EchoTimes> echo_times(const DialogueProgram& first,
+                                           const DialogueProgram& second, int rounds) {
+  std::pair<EchoTimes, EchoTimes> times;
+  auto a = start_at_order_prompt(first);
+  auto b = start_at_order_prompt(second);
+  if (!a || !b) return times;
+  const ScreenPos a_at = a->cursor();
+  const ScreenPos b_at = b->cursor();
   for (int k = 0; k < rounds; ++k) {
-    const char digit[2] = {static_cast<char>('1' + k % 9), '\0'};
-    const auto start = Clock::now();
-    s->send(digit);
-    std::optional<double> drawn;
-    const bool shown = s->wait_until([&] {
-      if (!drawn && s->screen().cell_text(at.row, at.col) == digit) drawn = us_since(start);
-      return drawn && s->cursor() == ScreenPos{at.row, at.col + 1};
-    });
-    if (!shown) break;
-    times.drawn_us.push_back(*drawn);
-    times.cursor_us.push_back(us_since(start));
-    s->send(kBackspace);
-    if (!s->wait_until([&] { return s->cursor() == at; })) break;
-    std::this_thread::sleep_for(2ms);
+    const char digit = static_cast<char>('1' + k % 9);
+    if (!echo_round(*a, a_at, digit, times.first) || !echo_round(*b, b_at, digit, times.second))
+      break;
   }
   return times;
 }
@@ -141,8 +153,7 @@ PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& cou
 void print_dialogue_costs(const DialogueProgram& ours, const DialogueProgram& plain,
                           const CostRounds& rounds) {
   const auto us = [](double value) { return Figure{value, "us", 1}; };
-  const EchoTimes our_echo = echo_times(ours, rounds.echo_rounds);
-  const EchoTimes plain_echo = echo_times(plain, rounds.echo_rounds);
+  const auto [our_echo, plain_echo] = echo_times(ours, plain, rounds.echo_rounds);
   if (our_echo.cursor_us.empty() || plain_echo.cursor_us.empty()) {
     std::printf("  echo: %s\n", our_echo.cursor_us.empty() ? "no echo of ours" : "no plain echo");
   } else {

@@ -6,7 +6,7 @@
 // console calls), taken from runs that differ only in the keys typed.
 //
 //   DialogueProgram plain{"plain", {.program = path}};
-//   const EchoTimes echo = echo_times(plain, 50);
+//   const auto [ours, theirs] = echo_times(sectorsum, plain, 50);
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pty_session.h"
@@ -41,12 +42,15 @@ bool type_one_by_one(PtySession& s, const std::vector<std::string>& keys,
 
 // The time from a digit typed at the order prompt until it stands on the
 // screen, and until the cursor stands behind it, in us; each digit is taken
-// back by Backspace. Empty when the prompt did not come.
+// back by Backspace. The two programs run side by side and take their rounds
+// in turn, so that whatever else the machine does weighs on both alike.
+// Empty when a prompt did not come.
 struct EchoTimes {
   std::vector<double> drawn_us;
   std::vector<double> cursor_us;
 };
-EchoTimes echo_times(const DialogueProgram& program, int rounds);
+std::pair<EchoTimes, EchoTimes> echo_times(const DialogueProgram& first,
+                                           const DialogueProgram& second, int rounds);
 
 // All bytes the terminal got for the worked example of order 3, from the
 // start to the exit, each line typed when its prompt stands waiting.

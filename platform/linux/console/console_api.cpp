@@ -177,8 +177,15 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
   count = 0;
   Console* c = input_console(h);
   if (!c) return false;
-  c->pump_input();
   std::deque<InputEvent>& queue = c->events();
+  if (queue.empty()) {
+    // As wait_console_input(): what is drawn is shown before the wait. The
+    // wait comes back at once for what has arrived already, and tells the
+    // read that follows that it has something to read.
+    c->present();
+    if (!c->wait_input()) return false;
+  }
+  c->pump_input();
   while (count < capacity && !queue.empty()) {
     events[count++] = queue.front();
     queue.pop_front();

@@ -182,10 +182,12 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
                         std::uint32_t& count) {
   count = 0;
   if (is_stream_input(h)) {
+    if (stream_events_waiting() == 0 && !wait_stream_input()) return false;
     while (count < capacity && take_stream_event(events[count])) ++count;
     return true;
   }
-  // The records of one read, converted as they come.
+  // The console's read blocks until an event is there: no wait of its own
+  // before it. The records of one read are converted as they come.
   INPUT_RECORD records[kMaxEventsRead];
   DWORD n = 0;
   const DWORD wanted = capacity < kMaxEventsRead ? capacity : kMaxEventsRead;
