@@ -150,9 +150,30 @@ PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& cou
   return per_key;
 }
 
+// The time from the start until the order prompt stands waiting, in ms, of
+// each of `runs` runs of each program in turn.
+std::pair<std::vector<double>, std::vector<double>> start_up_ms(const DialogueProgram& first,
+                                                                const DialogueProgram& second,
+                                                                int runs) {
+  std::pair<std::vector<double>, std::vector<double>> times;
+  const auto one = [](const DialogueProgram& program, std::vector<double>& into) {
+    auto s = start_at_order_prompt(program);
+    if (s) into.push_back(us_since(s->started_at()) / 1000.0);
+  };
+  for (int k = 0; k < runs; ++k) {
+    one(first, times.first);
+    one(second, times.second);
+  }
+  return times;
+}
+
 void print_dialogue_costs(const DialogueProgram& ours, const DialogueProgram& plain,
                           const CostRounds& rounds) {
   const auto us = [](double value) { return Figure{value, "us", 1}; };
+  const auto [our_start, plain_start] = start_up_ms(ours, plain, rounds.start_runs);
+  if (!our_start.empty() && !plain_start.empty())
+    print_figure_and_ratio("start-up to the prompt, median", {median_of(our_start), "ms", 2},
+                           {median_of(plain_start), "ms", 2}, plain.name);
   const auto [our_echo, plain_echo] = echo_times(ours, plain, rounds.echo_rounds);
   if (our_echo.cursor_us.empty() || plain_echo.cursor_us.empty()) {
     std::printf("  echo: %s\n", our_echo.cursor_us.empty() ? "no echo of ours" : "no plain echo");

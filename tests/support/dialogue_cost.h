@@ -80,11 +80,12 @@ struct PerKeyCounts {
 PerKeyCounts per_key_counts(const TracedProgram& traced, const TraceCounter& count, int keys,
                             std::chrono::milliseconds pause);
 
-// Prints, for `ours` beside `plain`, each with the ratio: the echo of a
-// digit (median and 90th percentile of `rounds`, drawn and cursor behind
-// it), the bytes of the worked example, and the paste of `paste_size` bytes
-// and Enter to the end of the run.
+// Prints, for `ours` beside `plain`, each with the ratio: the time from the
+// start to the order prompt (median of `start_runs`), the echo of a digit (median and 90th
+// percentile of `rounds`, drawn and cursor behind it), the bytes of the worked example, and the
+// paste of `paste_size` bytes and Enter to the end of the run.
 struct CostRounds {
+  int start_runs = 5;
   int echo_rounds = 50;
   std::size_t paste_size = 64 * 1024;
   std::chrono::seconds paste_limit{60};
