@@ -32,12 +32,9 @@ struct RemapRow {
 // clang-format off
 constexpr RemapRow kAltRows[] = {
     {scan::kDigit1, scan::kEquals, 120},  // the digit row, "-" and "="
-    {scan::kEnter, scan::kEnter, 166},
-    {scan::kSlash, scan::kSlash, 164},
-    {scan::kF1, scan::kF10, 104},
-    {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
-    {scan::kLeft, scan::kLeft, 155},
-    {scan::kRight, scan::kRight, 157},
+    {scan::kEnter, scan::kEnter, 166},   {scan::kSlash, scan::kSlash, 164},
+    {scan::kF1, scan::kF10, 104},        {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
+    {scan::kLeft, scan::kLeft, 155},     {scan::kRight, scan::kRight, 157},
     {scan::kEnd, scan::kDelete, 159},  // End, Down, PgDn, Ins, Del
     {scan::kF11, scan::kF12, 139},
 };

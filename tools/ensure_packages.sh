@@ -13,10 +13,11 @@
 # shellcheck disable=SC2034  # used by the scripts that source this file
 sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 
-# What the tests take on top of that.
+# What the tests take on top of that, with the checkers of the sources'
+# format and of the shell scripts.
 # shellcheck disable=SC2034
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
-  strace)
+  clang-format shellcheck strace)
 
 # The name of the calling script, for its messages.
 ensure_packages_caller="./$(basename "$0")"
