@@ -17,7 +17,7 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 # format and of the shell scripts.
 # shellcheck disable=SC2034
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
-  clang-format shellcheck)
+  clang-format shellcheck strace)
 
 # The name of the calling script, for its messages.
 ensure_packages_caller="./$(basename "$0")"
