@@ -55,11 +55,14 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
 // Once the run's result is decided, before its screen is offered, an
 // interrupt (Ctrl+C) no longer stops the run: it ends the hand-off's waits at
 // once, what is left of the hand-off gives up without waiting, and the run
-// ends with its own exit code. hand_off_begins() is called then. On Linux
-// the interrupt stays the fault handler's, which calls end_host_waits() for
-// it; on Windows, where the console's control handler would end the
-// process, one of ours takes it from here on.
-void hand_off_begins();
+// ends with its own exit code, `exit_code`. hand_off_begins() is called then.
+// On Linux the interrupt stays the fault handler's, which calls
+// end_host_waits() for it, and the run goes on to its own end. On Windows,
+// where the console's control handler would end the process with the code of
+// an interrupt, one of ours takes it from here on; a broadcast or a delivery
+// under way cannot be cut short there, so it ends the process itself with
+// `exit_code`.
+void hand_off_begins(std::uint32_t exit_code);
 // Every later wait of the hand-off counts as over. Safe in a signal handler.
 void end_host_waits();
 

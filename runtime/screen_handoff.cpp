@@ -8,6 +8,7 @@
 #include "platform/console_api.h"
 #include "platform/handoff_transport.h"
 #include "platform/process_ids.h"
+#include "runtime/error_state.h"
 
 namespace runtime {
 
@@ -74,7 +75,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 void JEXOUTPUT() {
   HANDOFF_UNDER_WAY = true;
-  platform::hand_off_begins();
+  platform::hand_off_begins(EXITCODE);
   offer_screen();
   HANDOFF_UNDER_WAY = false;
 }

@@ -107,7 +107,8 @@ void store_claim(const Answer& answer, void* start_record) {
 }  // namespace
 
 // The interrupt is the fault handler's (signal_owners.h): nothing to take.
-void hand_off_begins() {}
+// A wait in poll() ends at the signal, and the run goes on to its own end.
+void hand_off_begins(std::uint32_t) {}
 
 void end_host_waits() {
   end_all_waits();

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "platform/process.h"
+
 namespace platform {
 
 static_assert(kBroadcastApplications == BSM_APPLICATIONS);
@@ -18,13 +20,23 @@ namespace {
 
 // Set from the console's control thread; the hand-off's thread reads it.
 volatile LONG g_waits_ended = 0;
+// The code the run ends with, as exit_process() gives it.
+volatile LONG g_exit_code = 0;
 
 // The console's own handler would end the process with the exit code of an
-// interrupt. A broadcast or delivery under way runs to its end; what is left
-// of the hand-off is skipped.
+// interrupt. A broadcast waits for each window as the system does, and a
+// delivery for up to kDeliveryLimitMs; neither can be cut short from here.
+// The run's output is flushed and its result decided by now, so the process
+// ends here at once with its own code, as exit_process() would end it.
+// TerminateProcess rather than ExitProcess: no DLL's detach code runs, which
+// could wait for a lock that the hand-off's thread, stopped inside user32,
+// still holds.
 BOOL WINAPI on_console_control(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   end_host_waits();
+  run_exit_hooks();
+  TerminateProcess(GetCurrentProcess(),
+                   static_cast<UINT>(InterlockedCompareExchange(&g_exit_code, 0, 0)));
   return TRUE;
 }
 
@@ -34,7 +46,8 @@ bool interrupted() {
 
 }  // namespace
 
-void hand_off_begins() {
+void hand_off_begins(std::uint32_t exit_code) {
+  InterlockedExchange(&g_exit_code, static_cast<LONG>(exit_code & 0xFF));
   SetConsoleCtrlHandler(on_console_control, TRUE);
 }
 
