@@ -7,19 +7,28 @@
 // and run one at a time, and the run's Windows process id comes from the
 // host's log.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/handoff_screens.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#if !defined(SECTORSUM_WINE_HOST_EXE)
+#include "platform/linux/handoff/rendezvous.h"
+#include "tests/support/unix_socket.h"
+#endif
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using testing_support::HostProcess;
 using testing_support::kOrderPrompt;
 using testing_support::lines_of;
@@ -186,5 +195,119 @@ TEST(HandoffEndToEndTest, ARunEndedByARunTimeErrorOffersTheScreenWithTheReport) 
   EXPECT_EQ(rows[1].rfind("Runtime error 106 at $", 0), 0u) << rows[1];
   testing_support::expect_host_got_the_terminal_screen(out, *s, run_pid(*s, *host));
 }
+
+// Hosts that hear a run's offer and never answer it, so that the end of the
+// run waits for them. On Linux: sockets that listen and never take a
+// connection, each of which holds a run for about a second, six seconds in
+// all. Under Wine: a host window whose process is stopped, for which Wine's
+// broadcast waits 2 s before it gives up. kEndedAtOnceWithin is well short
+// of what is left of their wait 300 ms into it.
+class SilentHosts {
+ public:
+#if defined(SECTORSUM_WINE_HOST_EXE)
+  static constexpr std::chrono::milliseconds kEndedAtOnceWithin{1000};
+
+  void start() {
+    host_ =
+        testing_support::start_host({"--claim", "none", "--timeout", "60", "--out", out_.path()});
+    ASSERT_TRUE(host_->wait_for_line("listening "));
+    ASSERT_EQ(::kill(host_->pid(), SIGSTOP), 0);
+  }
+  ~SilentHosts() {
+    if (host_) ::kill(host_->pid(), SIGCONT);
+  }
+
+ private:
+  ScratchDirectory out_;
+  std::unique_ptr<HostProcess> host_;
+#else
+  static constexpr std::chrono::milliseconds kEndedAtOnceWithin{2000};
+
+  void start() {
+    platform::RendezvousPath directory;
+    ASSERT_TRUE(platform::rendezvous_directory(directory));
+    ASSERT_TRUE(platform::create_rendezvous_directory(directory.text));
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      platform::RendezvousPath path;
+      ASSERT_TRUE(platform::host_socket_path(directory.text, 0xffe00000u + k, path));
+      paths_.push_back(path.text);
+      sockets_.push_back(testing_support::listen_at(path.text, 8));
+    }
+  }
+  ~SilentHosts() {
+    for (const int fd : sockets_) ::close(fd);
+    for (const std::string& path : paths_) ::unlink(path.c_str());
+  }
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<int> sockets_;
+#endif
+};
+
+// A run brought to the point where its result is decided and its hand-off
+// begins, and how it ends then on its own.
+struct RunEnd {
+  const char* name;
+  void (*type_to_the_end)(PtySession& s);
+  void (*expect_the_runs_own_end)(PtySession& s);
+};
+
+void PrintTo(const RunEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The Enter's line end moves the cursor below the row that waited for it;
+// nothing but the end of the run comes after it.
+void finish_the_dialogue(PtySession& s) {
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  const int below = static_cast<int>(testing_support::worked_example_final_rows().size()) + 1;
+  ASSERT_TRUE(s.wait_until([&] { return s.cursor().row == below; }))
+      << testing_support::screen_text(s);
+}
+
+void expect_a_completed_run(PtySession& s) {
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.rows(), testing_support::screen_of(testing_support::worked_example_final_rows()));
+  EXPECT_TRUE(s.wait_for_tty_mode_back());
+}
+
+// The report's last back-trace line names the entry; only the empty line
+// that ends the report comes after it, before the hand-off.
+void stop_at_the_order(PtySession& s) {
+  ASSERT_TRUE(testing_support::answer(s, kOrderPrompt, "x"));
+  ASSERT_TRUE(s.wait_for_text("EXE_ENTRY")) << testing_support::screen_text(s);
+}
+
+// One report, the run's own: no second one for the interrupt.
+void expect_the_stop_at_the_order(PtySession& s) {
+  EXPECT_TRUE(testing_support::stopped_with(s, 106, 1, "", {"INPUTOUTPUT", "main", "EXE_ENTRY"}));
+}
+
+class HandoffInterrupt : public ::testing::TestWithParam<RunEnd> {};
+
+// The run's result is decided before the hand-off: Ctrl+C while the end of
+// the run waits for hosts that never answer ends the wait at once, and the
+// run ends as it would have, with its own exit code and its screen as it
+// stands, with no report for the interrupt.
+TEST_P(HandoffInterrupt, CtrlCEndsTheWaitAndTheRunKeepsItsOwnEnd) {
+  SilentHosts hosts;
+  ASSERT_NO_FATAL_FAILURE(hosts.start());
+  auto s = start_exercise();
+  ASSERT_NO_FATAL_FAILURE(GetParam().type_to_the_end(*s));
+  ASSERT_FALSE(s->wait_exit(std::chrono::milliseconds(300))) << "the hosts did not hold the run";
+  s->send("\x03");
+  const auto pressed = Clock::now();
+  ASSERT_TRUE(s->wait_exit());
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pressed);
+  EXPECT_LT(waited, SilentHosts::kEndedAtOnceWithin) << "ended " << waited.count() << " ms later";
+  GetParam().expect_the_runs_own_end(*s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HandoffInterrupt,
+    ::testing::Values(RunEnd{"completed", finish_the_dialogue, expect_a_completed_run},
+                      RunEnd{"stopped with 106", stop_at_the_order, expect_the_stop_at_the_order}),
+    testing_support::case_name<RunEnd>);
 
 }  // namespace

@@ -154,40 +154,6 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
-// Ctrl+C while the end of a completed run waits for hosts that never answer
-// ends the wait at once, and the run keeps its own exit code: its result was
-// decided before the hand-off.
-TEST(HandoffEndToEndTest, CtrlCDuringTheHandOffEndsItAndKeepsTheRunsExitCode) {
-  platform::RendezvousPath directory;
-  ASSERT_TRUE(platform::rendezvous_directory(directory));
-  ASSERT_TRUE(platform::create_rendezvous_directory(directory.text));
-  // Each keeps the run waiting for about a second.
-  std::vector<std::string> paths;
-  std::vector<int> hung;
-  for (std::uint32_t k = 0; k < 6; ++k) {
-    platform::RendezvousPath path;
-    ASSERT_TRUE(platform::host_socket_path(directory.text, 0xffe00000u + k, path));
-    paths.push_back(path.text);
-    hung.push_back(testing_support::listen_at(path.text, 8));
-  }
-
-  PtySession s(sectorsum());
-  type_worked_example(s);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  s.send("\x03");
-  const auto pressed = Clock::now();
-  const bool ended = s.wait_exit(std::chrono::seconds(15));
-  const auto elapsed = Clock::now() - pressed;
-  for (const int fd : hung) ::close(fd);
-  for (const std::string& path : paths) ::unlink(path.c_str());
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_FALSE(s.screen().contains("Runtime error")) << testing_support::screen_text(s);
-  // Six silent hosts would hold it for six seconds.
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
-}
-
 // A host that cannot write its files (here a file-size limit of a few bytes,
 // which holds for it alone: a full disk for this host and nothing else)
 // declines the offers, so that a second host gets the screens, and says why;
