@@ -40,6 +40,13 @@ version="$(sed -n 's/^project(sectorsum VERSION \([0-9.]*\) .*/\1/p' "$here/CMak
 }
 
 ensure_packages "${sectorsum_build_packages[@]}" "${sectorsum_package_packages[@]}"
+# A new version needs its changelog entry, or the .deb would carry another.
+changelog_version="$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)"
+if [[ $changelog_version != "$version" ]]; then
+  echo "tools/package.sh: debian/changelog is at $changelog_version, CMakeLists.txt at $version:" \
+    "add an entry for $version at its top" >&2
+  exit 1
+fi
 "$here/tools/windows.sh" packages
 
 # The time of the commit; outside a clone, the changelog's.
