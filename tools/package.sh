@@ -84,8 +84,10 @@ cp "$work/sectorsum_${version}_amd64.deb" "$out/"
 # the commit's time and fixed modes, then zipped in a fixed order without the
 # extra fields (owner, times of their own) that differ between machines.
 windows_build="$work/windows"
+zip_name="sectorsum-$version-win32.zip"
 (
-  export build_source_root="$source_copy"
+  build_source_root="$source_copy"
+  build_label() { echo "packaging $zip_name"; }
   configure_build "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSECTORSUM_TESTS=OFF \
     -DSECTORSUM_FIXED_SOURCE_PATH=ON -DCMAKE_TOOLCHAIN_FILE="$source_copy/cmake/mingw-w64-i686.cmake"
   build_targets "$windows_build" sectorsum sectorsum-host
@@ -95,7 +97,6 @@ cmake --install "$windows_build" --prefix "$folder" >"$work/install.log"
 zip_files=(sectorsum.exe sectorsum-host.exe README.txt)
 chmod 0644 "${zip_files[@]/#/$folder/}"
 touch -d "@$SOURCE_DATE_EPOCH" "${zip_files[@]/#/$folder/}"
-zip_name="sectorsum-$version-win32.zip"
 rm -f "$out/$zip_name"
 (cd "$folder" && TZ=UTC zip -q -X -9 "$out/$zip_name" "${zip_files[@]}")
 
