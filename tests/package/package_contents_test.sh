@@ -77,7 +77,11 @@ unzip -q "$zip" -d "$scratch/zip"
 if grep -q $'[^\r]$' "$scratch/zip/README.txt" || grep -q '^$' "$scratch/zip/README.txt"; then
   fail "README.txt has a line without CR LF"
 fi
-grep -q "version $version" "$scratch/zip/README.txt" || fail "README.txt names no version $version"
+# What a Windows user needs: starting it, the keys, the exit codes, the host.
+for heading in "Starting it" "Keys" "Run-time errors and exit codes" \
+  "The final screen: sectorsum-host.exe" "sectorsum for Windows, version $version"; do
+  grep -q "^$heading"$'\r$' "$scratch/zip/README.txt" || fail "README.txt has no \"$heading\""
+done
 
 # Nothing names the directory the packages were built in.
 named="$(grep -rlF "$built_in" "$scratch/deb" "$scratch/zip")"
@@ -92,6 +96,9 @@ for page in sectorsum sectorsum-host; do
   grep -q "^ *$page - " <<<"$text" || fail "man $page does not name $page"
 done
 man_text="$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$scratch/deb/usr/share/man/man1/sectorsum.1.gz")"
+for section in KEYS "EXIT STATUS" "THE FINAL SCREEN" ENVIRONMENT; do
+  grep -q "^$section\$" <<<"$man_text" || fail "man sectorsum has no $section section"
+done
 for code in 0 100 106 201 202 205 216 217; do
   grep -q "^ *$code " <<<"$man_text" || fail "man sectorsum lists no exit code $code"
 done
