@@ -10,7 +10,7 @@
 #include "console/real_text.h"
 #include "console/text_output.h"
 #include "runtime/checks.h"
-#include "runtime/real_store.h"
+#include "runtime/real_operations.h"
 
 namespace app {
 

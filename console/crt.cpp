@@ -1,5 +1,6 @@
 #include "console/crt.h"
 
+#include "console/line_editor.h"
 #include "platform/code_page.h"
 #include "platform/console_api.h"
 

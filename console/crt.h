@@ -36,8 +36,4 @@ std::uint16_t CRTOPEN(TEXTREC& t);
 std::uint16_t CRTCLOSE(TEXTREC& t);
 void ASSIGNCRT(TEXTREC& t);
 
-// The read side's hooks, which the keyboard layer provides.
-std::uint16_t CRTREAD(TEXTREC& t);
-std::uint16_t CRTRETURN(TEXTREC& t);
-
 }  // namespace console

@@ -1,7 +1,6 @@
-// The line editor: the read hook of INPUT. It collects one edited line at the
-// cursor, echoing through the console driver, and hands it over ended by CR LF.
 // Typing always overwrites; editing keys move within the line; Backspace works
 // only at the end of the line.
+#include "console/line_editor.h"
 
 #include "console/crt.h"
 #include "console/io_result.h"

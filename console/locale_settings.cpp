@@ -1,6 +1,6 @@
 #include "console/locale_settings.h"
 
-#include "platform/number_format.h"
+#include "platform/decimal_separator.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 #include "host/claim_policy.h"
 
-#include "platform/handoff_messages.h"
+#include "platform/handoff_protocol.h"
 
 namespace host {
 

@@ -20,7 +20,7 @@ bool parse_screen_message(const std::uint8_t* data, std::size_t size, ReceivedSc
   s.attributes = load_le16(data + 16);
   const std::uint16_t padding = load_le16(data + 18);
   s.length = static_cast<std::int32_t>(load_le32(data + 20));
-  s.tekstas = load_le32(data + 24);
+  s.cells_address = load_le32(data + 24);
 
   if (padding != 0) {
     error = "padding not zero";

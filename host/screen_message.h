@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/handoff_messages.h"
+#include "platform/handoff_protocol.h"
 
 namespace host {
 
@@ -27,9 +27,9 @@ struct ReceivedScreen {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint16_t attributes = 0;
-  std::int32_t length = 0;    // 16-bit units of cells: 2 x width x height
-  std::uint32_t tekstas = 0;  // the sender's own address of the cells: not usable here
-  std::vector<Cell> cells;    // row by row
+  std::int32_t length = 0;          // 16-bit units of cells: 2 x width x height
+  std::uint32_t cells_address = 0;  // the sender's own address of the cells: not usable here
+  std::vector<Cell> cells;          // row by row
 
   const Cell& at(std::uint32_t x, std::uint32_t y) const { return cells[y * width + x]; }
 };

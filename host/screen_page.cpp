@@ -5,7 +5,7 @@
 #include <set>
 
 #include "host/screen_text.h"
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/cell_glyph.h"
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace host {
 namespace {
@@ -69,7 +69,7 @@ std::string record_text(const ReceivedScreen& screen, unsigned pid) {
                 "pid=%u\ncursor_x=%u\ncursor_y=%u\nwidth=%u\nheight=%u\nattributes=0x%04x\n"
                 "length=%d\ntekstas=0x%08x\n",
                 pid, screen.cursor_x, screen.cursor_y, screen.width, screen.height,
-                screen.attributes, screen.length, screen.tekstas);
+                screen.attributes, screen.length, screen.cells_address);
   return text;
 }
 

@@ -29,7 +29,8 @@ std::string plain_text(const ReceivedScreen& screen);
 std::string ansi_text(const ReceivedScreen& screen);
 
 // "name=value" lines: pid, cursor_x, cursor_y, width, height, attributes,
-// length, tekstas.
+// length, tekstas (the cells' address, under the name the saved files have
+// always given it).
 std::string record_text(const ReceivedScreen& screen, unsigned pid);
 
 }  // namespace host

@@ -5,7 +5,7 @@
 // might act on, and lone surrogates become U+FFFD.
 #pragma once
 
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/handoff_messages.h"
+#include "platform/handoff_protocol.h"
 
 namespace platform {
 
@@ -63,8 +63,8 @@ class HostEndpoint {
   HostEndpoint& operator=(const HostEndpoint&) = delete;
 
   // Makes this host findable by the runs of this user; a claim names
-  // `jex_id`. False, with the reason in `error`, when it cannot be.
-  bool open(std::uint32_t jex_id, std::string& error);
+  // `host_id`. False, with the reason in `error`, when it cannot be.
+  bool open(std::uint32_t host_id, std::string& error);
   // This host's handle: on Linux the one a claim names, where the run sends
   // its screen; on Windows the window that answers the queries (a claim
   // names a window made for that run's screen).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/console_api.h"
-#include "platform/host_messages.h"
+#include "platform/handoff_transport.h"
 #include "platform/process_ids.h"
 
 namespace runtime {

@@ -8,6 +8,11 @@
 # layers it stands on; above platform/ only the platform's interface, the
 # headers directly in platform/, is visible, never one implementation of it,
 # and no header of the operating system's C interface.
+#
+# Within platform/ the same holds between its tiers: the interface and the
+# code every platform compiles (the folders beside linux/ and windows/) see
+# neither OS folder and no header of the operating system; linux/ and
+# windows/ are glue to one system each and never see each other.
 
 cmake_policy(VERSION 3.25)
 
@@ -26,6 +31,10 @@ foreach(layer platform console runtime app host)
   file(GLOB_RECURSE sources RELATIVE ${SOURCE_ROOT}
        ${SOURCE_ROOT}/${layer}/*.h ${SOURCE_ROOT}/${layer}/*.cpp ${SOURCE_ROOT}/${layer}/*.S)
   foreach(source ${sources})
+    set(os_tier "")
+    if(source MATCHES "^platform/(linux|windows)/")
+      set(os_tier ${CMAKE_MATCH_1})
+    endif()
     set(line_number 0)
     file(STRINGS ${SOURCE_ROOT}/${source} all_lines)
     foreach(line IN LISTS all_lines)
@@ -43,10 +52,19 @@ foreach(layer platform console runtime app host)
           set(why "${layer}/ may include only ${seen}/")
         elseif(NOT layer STREQUAL "platform" AND header MATCHES "^platform/.*/")
           set(why "above platform/ only its interface (platform/*.h) is visible")
+        elseif(layer STREQUAL "platform" AND header MATCHES "^platform/(linux|windows)/")
+          set(seen_os ${CMAKE_MATCH_1})
+          if(NOT os_tier)
+            set(why "shared platform code sees neither platform/linux/ nor platform/windows/")
+          elseif(NOT seen_os STREQUAL os_tier)
+            set(why "platform/${os_tier}/ may not include platform/${seen_os}/")
+          endif()
         endif()
-      elseif(NOT layer STREQUAL "platform")
-        if(header MATCHES "\\.h$" OR header MATCHES "^(csignal|csetjmp)$")
+      elseif(header MATCHES "\\.h$" OR header MATCHES "^(csignal|csetjmp)$")
+        if(NOT layer STREQUAL "platform")
           set(why "only platform/ calls the operating system")
+        elseif(NOT os_tier)
+          set(why "only platform/linux/ and platform/windows/ call the operating system")
         endif()
       endif()
       if(why)
@@ -58,5 +76,5 @@ foreach(layer platform console runtime app host)
 endforeach()
 
 if(offences GREATER 0)
-  message(FATAL_ERROR "${offences} include(s) above reach past their layer")
+  message(FATAL_ERROR "${offences} include(s) above reach past their layer or tier")
 endif()

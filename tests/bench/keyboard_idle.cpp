@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/keys/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "tests/support/bench_figure.h"
 #include "tests/support/private_runtime_directory.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/keys/key_decoder.h"
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "host/screen_message.h"
 #include "host/screen_text.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 
 namespace {
 

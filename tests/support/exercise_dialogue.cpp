@@ -70,12 +70,24 @@ std::vector<std::string> screen_of(std::vector<std::string> top_rows) {
   return top_rows;
 }
 
+namespace {
+
+// A back-trace line's start: "  $" and the address. A line exactly as wide
+// as the window (a source path of the right length) looks wrapped, but the
+// next back-trace line always starts a line of its own.
+bool starts_trace_line(const std::string& row) {
+  static const std::regex start("^  \\$[0-9A-F]{8}( .*)?$");
+  return std::regex_match(row, start);
+}
+
+}  // namespace
+
 std::vector<std::string> screen_lines(const PtySession& s) {
   const int width = s.screen().width();
   std::vector<std::string> lines;
   bool continues = false;
   for (const std::string& row : s.rows()) {
-    if (continues)
+    if (continues && !starts_trace_line(row))
       lines.back() += row;
     else
       lines.push_back(row);

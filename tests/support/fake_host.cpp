@@ -84,7 +84,7 @@ void FakeHost::serve(int fd) {
     return;
   }
   platform::Answer answer;
-  if (claimed) answer = {platform::kQueryDeny, jex_id(), claim_handle_};
+  if (claimed) answer = {platform::kQueryDeny, host_id(), claim_handle_};
   if (request.header.message == platform::kMessageScreen) answer.result = 1;
   std::uint8_t bytes[platform::kAnswerSize];
   platform::encode_answer(answer, bytes);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 
 namespace testing_support {
 
@@ -45,7 +45,7 @@ class FakeHost {
   FakeHost& operator=(const FakeHost&) = delete;
 
   std::uint32_t handle() const { return handle_; }
-  std::uint32_t jex_id() const { return 0x1D000000 + handle_; }
+  std::uint32_t host_id() const { return 0x1D000000 + handle_; }
   std::vector<RecordedRequest> requests() const;
   // The messages of the recorded requests, in order.
   std::vector<std::uint32_t> messages() const;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/screen_page_reader.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/pc_keys.h"
 #include "platform/console_types.h"
-#include "platform/pc_keys.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include "platform/console_api.h"
 #include "platform/linux/console/console_attachment.h"
 #include "platform/process.h"
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 #include "tests/support/console_channels.h"
 
 namespace testing_support {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/console_types.h"
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console_model.h"
 
 namespace testing_support {
 
@@ -30,7 +30,7 @@ class MemoryConsole {
   MemoryConsole(const MemoryConsole&) = delete;
   MemoryConsole& operator=(const MemoryConsole&) = delete;
 
-  platform::Console& console() { return console_; }
+  platform::ConsoleModel& console() { return console_; }
   platform::ScreenBuffer& screen() { return console_.screen(); }
   ScriptedInput& input() { return *input_; }
 
@@ -44,7 +44,7 @@ class MemoryConsole {
   std::vector<std::string> trimmed_rows() const;
 
  private:
-  platform::Console console_;
+  platform::ConsoleModel console_;
   ScriptedInput* input_;
 };
 

@@ -26,16 +26,16 @@ inline constexpr int kOfferedCursorY = 2;
 inline constexpr int kOfferedTextRow = 1;
 inline constexpr char16_t kOfferedText[] = u"Summa = 7";
 
-// The screen as a host received it, against what was offered; `tekstas` is
+// The screen as a host received it, against what was offered; `cells_address` is
 // the run's own address of the cells.
-inline void expect_offered_screen(const host::ReceivedScreen& screen, std::uint32_t tekstas) {
+inline void expect_offered_screen(const host::ReceivedScreen& screen, std::uint32_t cells_address) {
   EXPECT_EQ(screen.width, static_cast<std::uint32_t>(kOfferedWidth));
   EXPECT_EQ(screen.height, static_cast<std::uint32_t>(kOfferedHeight));
   EXPECT_EQ(screen.cursor_x, static_cast<std::uint32_t>(kOfferedCursorX));
   EXPECT_EQ(screen.cursor_y, static_cast<std::uint32_t>(kOfferedCursorY));
   EXPECT_EQ(screen.attributes, kOfferedAttributes);
   EXPECT_EQ(screen.length, 2 * kOfferedWidth * kOfferedHeight);
-  EXPECT_EQ(screen.tekstas, tekstas);
+  EXPECT_EQ(screen.cells_address, cells_address);
   if (screen.cells.size() != static_cast<std::size_t>(kOfferedWidth * kOfferedHeight)) {
     ADD_FAILURE() << "the cells are " << screen.cells.size();
     return;

@@ -4,7 +4,7 @@
 #include <regex>
 #include <utility>
 
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace testing_support {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "platform/utf8_step.h"
+#include "platform/utf8.h"
 
 namespace testing_support {
 namespace {

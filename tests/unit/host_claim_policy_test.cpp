@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "host/claim_policy.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 
 namespace {
 

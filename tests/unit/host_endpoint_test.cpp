@@ -17,7 +17,7 @@
 
 #include "host/screen_taker.h"
 #include "platform/console_api.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
 #include "runtime/screen_handoff.h"
@@ -220,7 +220,7 @@ TEST_F(HostEndpointTest, ManyRunsConnectingAtOnceAreAllAnswered) {
     platform::Answer answer;
     if (::recv(fd, reply, sizeof reply, MSG_WAITALL) == sizeof reply &&
         platform::decode_answer(reply, answer) && answer.result == platform::kQueryDeny &&
-        answer.jex_handle == host.handle())
+        answer.host_handle == host.handle())
       ++claimed;
     ::close(fd);
   }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/screen_message.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(HostScreenMessageTest, ReadsTheRecordAndItsCells) {
   EXPECT_EQ(screen.height, 4u);
   EXPECT_EQ(screen.attributes, 0x1F);
   EXPECT_EQ(screen.length, 24);
-  EXPECT_EQ(screen.tekstas, 0x00abc000u);
+  EXPECT_EQ(screen.cells_address, 0x00abc000u);
   ASSERT_EQ(screen.cells.size(), 12u);
   EXPECT_EQ(screen.at(2, 3).character, u'A' + 11);
   EXPECT_EQ(screen.at(2, 3).attributes, 11);

@@ -14,7 +14,7 @@ host::ReceivedScreen small_screen() {
   s.cursor_y = 1;
   s.attributes = 0x07;
   s.length = 16;
-  s.tekstas = 0x1234;
+  s.cells_address = 0x1234;
   s.cells = {{u'A', 0x07},      {u'b', 0x07}, {u' ', 0x07}, {u' ', 0x07},
              {u'\u0416', 0x1E}, {0x01, 0x1E}, {0, 0x4C},    {u'z', 0x4C}};
   return s;

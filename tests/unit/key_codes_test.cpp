@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "platform/common/pc_keys.h"
 #include "platform/console_types.h"
-#include "platform/pc_keys.h"
 #include "tests/support/console_channels.h"
 #include "tests/support/key_events.h"
 #include "tests/support/memory_console.h"

@@ -1,4 +1,4 @@
-#include "platform/process_memory.h"
+#include "platform/common/process_memory.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/console/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 
 #include <gtest/gtest.h>
 

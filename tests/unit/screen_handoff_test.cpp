@@ -17,7 +17,7 @@
 
 #include "host/screen_message.h"
 #include "platform/console_api.h"
-#include "platform/linux/handoff/host_protocol.h"
+#include "platform/handoff/socket_frames.h"
 #include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
@@ -125,7 +125,7 @@ TEST_F(ScreenHandoffTest, AHostThatClaimsTheFirstOfferReceivesTheScreen) {
   const std::vector<Sent> expected = {{kMessageOffer, pid(), start_record()},
                                       {kMessageScreen, 0, address32(&CONSOLEINFOREC)}};
   EXPECT_EQ(sent_to(host), expected);
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, host.jex_id());
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, host.host_id());
   EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
   expect_delivered_screen(host);
 }
@@ -197,7 +197,7 @@ TEST_F(ScreenHandoffTest, TheScreenGoesToTheHostTheClaimNames) {
   offer_screen();
   EXPECT_EQ(claimer.messages(), std::vector<std::uint32_t>{kMessageOffer});
   EXPECT_EQ(named.messages(), std::vector<std::uint32_t>{kMessageScreen});
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, claimer.jex_id());
+  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, claimer.host_id());
   expect_delivered_screen(named);
 }
 

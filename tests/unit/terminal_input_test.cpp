@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/console/console.h"
-#include "platform/linux/keys/key_decoder.h"
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
+#include "platform/terminal/console_model.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ TEST(ConsoleInput, TheQueueIsRefilledOnlyWhenEmptyAndTheRestStaysInThePipe) {
   std::string bytes;
   for (std::size_t k = 0; k < total; ++k) bytes.push_back(static_cast<char>('a' + k % 26));
   p.put(bytes);
-  platform::Console console({80, 25}, {0, 0}, 0x07);
+  platform::ConsoleModel console({80, 25}, {0, 0}, 0x07);
   console.set_input(platform::make_stream_input(p.read_end));
 
   console.pump_input();

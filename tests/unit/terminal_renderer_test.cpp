@@ -1,7 +1,7 @@
 // The renderer's frames fed into a real terminal emulator: after every
 // present the emulator's screen must show the screen buffer, and the bytes
 // must be few.
-#include "platform/linux/terminal/terminal_renderer.h"
+#include "platform/terminal/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cell_glyph.h"
-#include "platform/linux/console/screen_buffer.h"
+#include "platform/terminal/screen_buffer.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "console/io_result.h"
 #include "platform/code_page.h"
-#include "platform/number_format.h"
+#include "platform/decimal_separator.h"
 #include "platform/process.h"
 
 namespace {

@@ -14,12 +14,12 @@ namespace {
 // a file descriptor the process could hold.
 constexpr Handle kConsoleDeviceHandle = 0x7ffff000;
 
-Console* g_console = nullptr;
+ConsoleModel* g_console = nullptr;
 ConsoleAttachment g_attachment;
 Handle g_std[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 bool g_device_open = false;
 
-Console* output_console(Handle h) {
+ConsoleModel* output_console(Handle h) {
   if (g_console) {
     if (h == kConsoleDeviceHandle && g_device_open) return g_console;
     if (g_attachment.output && h == g_std[1]) return g_console;
@@ -29,7 +29,7 @@ Console* output_console(Handle h) {
   return nullptr;
 }
 
-Console* input_console(Handle h) {
+ConsoleModel* input_console(Handle h) {
   if (g_console && g_attachment.input && h == g_std[0]) return g_console;
   errno = ENOTTY;
   return nullptr;
@@ -41,13 +41,13 @@ void set_written(std::uint32_t* written, std::uint32_t n) {
 
 }  // namespace
 
-void attach_console(Console* console, ConsoleAttachment attachment) {
+void attach_console(ConsoleModel* console, ConsoleAttachment attachment) {
   g_console = console;
   g_attachment = attachment;
   g_device_open = false;
 }
 
-Console* attached_console() {
+ConsoleModel* attached_console() {
   return g_console;
 }
 
@@ -60,21 +60,21 @@ void set_std_handle(StdHandle which, Handle handle) {
 }
 
 bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   info = c->screen().info();
   return true;
 }
 
 bool get_console_cursor_info(Handle h, CursorInfo& info) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   info = c->cursor_info();
   return true;
 }
 
 bool set_console_cursor_position(Handle h, Coord position) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   if (!c->screen().set_cursor(position)) {
     errno = EINVAL;
@@ -86,7 +86,7 @@ bool set_console_cursor_position(Handle h, Coord position) {
 
 bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
                                    Coord from, std::uint32_t* written) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().fill_attribute(attribute, count, from));
   return true;
@@ -94,7 +94,7 @@ bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint3
 
 bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
                                    std::uint32_t* written) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().fill_character(ansi_to_wide(character), count, from));
   return true;
@@ -102,7 +102,7 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
 
 bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
                                     std::uint32_t* written) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().write_characters(text, count, from));
   return true;
@@ -110,7 +110,7 @@ bool write_console_output_character(Handle h, const char16_t* text, std::uint32_
 
 bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
                                     Coord from, std::uint32_t* written) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   set_written(written, c->screen().write_attributes(attributes, count, from));
   return true;
@@ -118,7 +118,7 @@ bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, s
 
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   if (!c->screen().scroll(source, clip, destination, fill)) {
     errno = EINVAL;
@@ -129,13 +129,13 @@ bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const Small
 
 bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
                          SmallRect& region) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   return c->screen().read(grid, grid_size, grid_origin, region);
 }
 
 bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written) {
-  Console* c = output_console(h);
+  ConsoleModel* c = output_console(h);
   if (!c) return false;
   c->screen().write_text(text, count);
   c->present();
@@ -144,7 +144,7 @@ bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uin
 }
 
 bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
-  Console* c = input_console(h);
+  ConsoleModel* c = input_console(h);
   if (!c) return false;
   c->pump_input();
   count = static_cast<std::uint32_t>(c->events().size());
@@ -152,7 +152,7 @@ bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
 }
 
 bool read_console_input(Handle h, InputEvent& event) {
-  Console* c = input_console(h);
+  ConsoleModel* c = input_console(h);
   if (!c) return false;
   if (c->events().empty()) c->pump_input();
   if (c->events().empty()) return false;
@@ -162,7 +162,7 @@ bool read_console_input(Handle h, InputEvent& event) {
 }
 
 bool wait_console_input(Handle h) {
-  Console* c = input_console(h);
+  ConsoleModel* c = input_console(h);
   if (!c) return false;
   if (!c->events().empty()) return true;
   // Whatever is drawn must be on the screen before the user is waited for.

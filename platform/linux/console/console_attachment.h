@@ -4,7 +4,7 @@
 // every console call on any other handle fails with ENOTTY.
 #pragma once
 
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console_model.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ struct ConsoleAttachment {
 
 // Makes `console` the process's console (nullptr: none). The console is not
 // owned; it must outlive every call below.
-void attach_console(Console* console, ConsoleAttachment attachment);
-Console* attached_console();
+void attach_console(ConsoleModel* console, ConsoleAttachment attachment);
+ConsoleModel* attached_console();
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
+#include "platform/common/process_memory.h"
 #include "platform/linux/faults/fault_stacks.h"
-#include "platform/process_memory.h"
 
 namespace platform {
 namespace {

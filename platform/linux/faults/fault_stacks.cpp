@@ -5,16 +5,9 @@
 #include <unistd.h>
 
 #include "platform/linux/faults/main_stack.h"
-#include "platform/thread_stack.h"
 
 namespace platform {
 namespace {
-
-// The stop after a stack overflow finalises the modules and writes the
-// report with its back-trace: far more than the handler needs.
-constexpr std::size_t kStopStackSize = 1024 * 1024;
-
-StackRegion g_stop_stack;
 
 bool on_main_thread() {
   return gettid() == getpid();
@@ -46,29 +39,10 @@ void prepare_own_stack() {
   if (!on_main_thread()) own_stack();
 }
 
-void set_up_stop_stack() {
-  if (g_stop_stack.top == 0) g_stop_stack = map_stack_region(kStopStackSize);
-}
-
-const StackRegion& stop_stack() {
-  return g_stop_stack;
-}
-
 std::uint64_t stack_size_limit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
   return limit.rlim_cur;
-}
-
-// The stack is 16-byte aligned at a call; the saved frame pointer lies right
-// below the return address.
-const std::uintptr_t kFrameAlignment = 16;
-
-bool stack_contains(std::uintptr_t address, std::size_t size) {
-  const auto inside = [&](const StackRegion& s) {
-    return s.top != 0 && address >= s.base && address <= s.top && size <= s.top - address;
-  };
-  return inside(own_stack()) || inside(stop_stack());
 }
 
 }  // namespace platform

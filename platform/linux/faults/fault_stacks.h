@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/stack_region.h"
+#include "platform/common/stack_region.h"
+#include "platform/common/stop_stack.h"
 
 namespace platform {
 
@@ -27,10 +28,6 @@ const StackRegion& own_stack();
 // a back-trace needs it (reading /proc/self/maps costs as much as the rest of
 // the fault handler's installation).
 void prepare_own_stack();
-
-// The stop's stack, mapped once by set_up_stop_stack().
-void set_up_stop_stack();
-const StackRegion& stop_stack();
 
 // The stack size limit in bytes; UINT64_MAX for none.
 std::uint64_t stack_size_limit();

@@ -7,8 +7,8 @@
 // on up. It looks its tables up without a lock, so it may run here.
 #include <unwind.h>
 
+#include "platform/common/process_memory.h"
 #include "platform/linux/faults/fault_context.h"
-#include "platform/process_memory.h"
 #include "platform/thread_stack.h"
 
 extern "C" const char __executable_start[];

@@ -89,7 +89,7 @@ bool HostConnection::take_header(HostEvents& events, const HostIdentity& me, boo
     }
     handled = true;
     const bool claimed = events.claims(HostQuery{message, request_.first, request_.second}, peer_);
-    start_answer(claimed ? Answer{kQueryDeny, me.jex_id, me.handle} : Answer{});
+    start_answer(claimed ? Answer{kQueryDeny, me.host_id, me.handle} : Answer{});
     return true;
   }
   if (message != kMessageScreen) {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/handoff/socket_frames.h"
 #include "platform/host_endpoint.h"
-#include "platform/linux/handoff/host_protocol.h"
 #include "platform/linux/handoff/timed_socket_io.h"
 
 namespace platform {
 
 // What a claim names.
 struct HostIdentity {
-  std::uint32_t jex_id = 0;
+  std::uint32_t host_id = 0;
   std::uint32_t handle = 0;
 };
 

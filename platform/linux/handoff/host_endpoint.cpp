@@ -116,7 +116,7 @@ HostEndpoint::~HostEndpoint() {
   }
 }
 
-bool HostEndpoint::open(std::uint32_t jex_id, std::string& error) {
+bool HostEndpoint::open(std::uint32_t host_id, std::string& error) {
   RendezvousPath directory;
   if (!rendezvous_directory(directory)) {
     error = "no rendezvous directory";
@@ -141,7 +141,7 @@ bool HostEndpoint::open(std::uint32_t jex_id, std::string& error) {
   if (fd < 0) return false;
   state_->listener = fd;
   state_->address = path.text;
-  state_->me = HostIdentity{jex_id, handle};
+  state_->me = HostIdentity{host_id, handle};
   return true;
 }
 

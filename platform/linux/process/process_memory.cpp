@@ -3,7 +3,7 @@
 // ends at the first element it cannot finish; with the remote side of a read
 // split into one-byte elements, the count that comes back is exactly the
 // readable prefix.
-#include "platform/process_memory.h"
+#include "platform/common/process_memory.h"
 
 #include <sys/uio.h>
 #include <unistd.h>

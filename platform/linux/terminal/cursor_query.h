@@ -10,23 +10,9 @@
 #include <string_view>
 
 #include "platform/console_types.h"
+#include "platform/terminal/cursor_report.h"
 
 namespace platform {
-
-inline constexpr std::string_view kCursorPositionQuery = "\x1b[6n";
-
-struct CursorReportScan {
-  enum Result { kNone, kPartial, kFound };
-  Result result = kNone;
-  // kFound: the report is bytes [begin, end); the cell it names, 0-based.
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  Coord position;
-};
-
-// Looks for the first complete report in `bytes`; kPartial when there is
-// none but the bytes end with the beginning of one.
-CursorReportScan find_cursor_report(std::string_view bytes);
 
 struct CursorAnswer {
   std::optional<Coord> position;  // 0-based; empty when no answer came in time

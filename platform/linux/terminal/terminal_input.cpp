@@ -12,8 +12,8 @@
 #include <csignal>
 #include <vector>
 
-#include "platform/linux/keys/key_decoder.h"
-#include "platform/linux/keys/stream_key_decoder.h"
+#include "platform/common/stream_key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/console/console.h"
+#include "platform/terminal/console_model.h"
 
 namespace platform {
 

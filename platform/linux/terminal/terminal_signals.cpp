@@ -8,18 +8,12 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/linux/process/signal_owners.h"
 #include "platform/linux/terminal/tty_mode.h"
 #include "platform/process.h"
 
 namespace platform {
 namespace {
-
-// Signals whose default action ends the process (besides the real-time ones
-// and the faults left to the fault handler). SIGKILL cannot be caught.
-constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM,
-    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
-};
 
 // The signals whose handlers write to the terminal.
 sigset_t g_writing_signals;
@@ -122,15 +116,36 @@ void open_wake_pipe() {
   g_wake_write = fds[1];
 }
 
-// A handler of ours that writes to the terminal. SIGINT's is held back by no
-// guard: once the run-time has started SIGINT is the fault handler's, and the
-// stop for it must happen where the interrupt found the program.
-void note_writing(int signal_number) {
-  if (signal_number != SIGINT) sigaddset(&g_writing_signals, signal_number);
+// A handler of ours that writes to the terminal, held back by the guard while
+// a frame goes out; but only where the run leaves the signal to us: one the
+// fault handler owns then must stop the run where it found the program.
+void note_writing(const SignalOwners& owners, int signal_number) {
+  if (owners.run == SignalOwner::kTerminal) sigaddset(&g_writing_signals, signal_number);
 }
 
-void take_unless_ignored(int signal_number, void (*handler)(int), int flags) {
-  if (install_unless_ignored(signal_number, handler, flags)) note_writing(signal_number);
+void take_unless_ignored(const SignalOwners& owners, int signal_number, void (*handler)(int),
+                         int flags) {
+  if (install_unless_ignored(signal_number, handler, flags)) note_writing(owners, signal_number);
+}
+
+void take(const SignalOwners& owners, int signal_number) {
+  switch (owners.terminal) {
+    case TerminalAction::kNone:
+      break;
+    case TerminalAction::kEnd:
+      take_unless_ignored(owners, signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+      break;
+    case TerminalAction::kStop:
+      take_unless_ignored(owners, signal_number, on_stop, kStopFlags);
+      break;
+    case TerminalAction::kRetake:
+      note_writing(owners, signal_number);
+      install(signal_number, on_continue, SA_RESTART);
+      break;
+    case TerminalAction::kRedraw:
+      install(signal_number, on_resize, SA_RESTART);
+      break;
+  }
 }
 
 }  // namespace
@@ -147,14 +162,9 @@ void follow_terminal_signals() {
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &previous);
-  for (int signal_number : kEndingSignals)
-    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+  for (const SignalOwners& owners : signal_owners::kTable) take(owners, owners.signal);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-    take_unless_ignored(signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
-  take_unless_ignored(SIGTSTP, on_stop, kStopFlags);
-  note_writing(SIGCONT);
-  install(SIGCONT, on_continue, SA_RESTART);
-  install(SIGWINCH, on_resize, SA_RESTART);
+    take(signal_owners::kRealTime, signal_number);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

@@ -1,15 +1,7 @@
-// The signals that concern a program holding a terminal, and what the
-// terminal backend does on each:
-//
-//   - every signal whose default action ends the process, except the
-//     processor faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS:
-//     the run-time's fault handler owns those and restores the terminal
-//     through the exit hooks itself): the terminal is restored, then the
-//     signal's default action ends the process, so whoever waits for it sees
-//     the same status as without the handler;
-//   - SIGTSTP: the terminal is released, then the job stops as it would;
-//   - SIGCONT: the terminal is taken again and a redraw is due;
-//   - SIGWINCH: the terminal's size may have changed; a redraw is due.
+// The terminal's handlers of the signals that concern a program holding a
+// terminal: which signals, in which phase, and what each handler does
+// (restore the terminal and end, release it and stop, take it again, note a
+// new size) are the table in process/signal_owners.h.
 //
 // A signal that was ignored when the program started stays ignored. The
 // handlers only restore, take and note; the drawing happens on the program's
@@ -25,7 +17,8 @@ namespace platform {
 void follow_terminal_signals();
 
 // While one lives, the handlers that write to the terminal wait: a frame is
-// never cut in two by a leave sequence. (Not SIGINT's: see the .cpp.)
+// never cut in two by a leave sequence. (Not those of signals the fault
+// handler owns during the run: see the .cpp.)
 class TerminalWriteGuard {
  public:
   TerminalWriteGuard();

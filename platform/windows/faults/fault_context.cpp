@@ -7,8 +7,8 @@
 
 #include <cstddef>
 
+#include "platform/common/stop_stack.h"
 #include "platform/faults.h"
-#include "platform/windows/faults/stop_stack.h"
 
 namespace platform {
 namespace {

@@ -17,10 +17,10 @@
 
 #include <cstdint>
 
+#include "platform/common/process_memory.h"
+#include "platform/common/stop_stack.h"
 #include "platform/faults.h"
-#include "platform/process_memory.h"
 #include "platform/windows/faults/fault_context.h"
-#include "platform/windows/faults/stop_stack.h"
 
 namespace platform {
 namespace {

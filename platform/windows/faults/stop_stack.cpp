@@ -1,7 +1,7 @@
 // Memory from VirtualAlloc, committed whole at installation: nothing has to be
 // committed while the stop runs. A page with no access below it makes running
 // off its bottom a fault of its own instead of a write into a neighbour.
-#include "platform/windows/faults/stop_stack.h"
+#include "platform/common/stop_stack.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/windows/faults/stop_stack.h"
+#include "platform/common/stop_stack.h"
 
 namespace platform {
 namespace {

@@ -56,7 +56,7 @@ struct HostEndpoint::State {
   };
 
   HWND query_window = nullptr;
-  std::uint32_t jex_id = 0;
+  std::uint32_t host_id = 0;
   std::string address;
   std::vector<ScreenWindow> screen_windows;
   // While serving: who hears of the messages, and whether one was handled.
@@ -109,7 +109,7 @@ LRESULT HostEndpoint::State::query(UINT message, WPARAM first, LPARAM second) {
                       "no window for its screen (error " + std::to_string(GetLastError()) + ")");
       return 0;
     }
-    if (!write_start_record(sender, q.second, jex_id, handle_bits(receiver), error)) {
+    if (!write_start_record(sender, q.second, host_id, handle_bits(receiver), error)) {
       events->refused(sender, error);
       DestroyWindow(receiver);
       std::erase_if(screen_windows, [&](const ScreenWindow& w) { return w.window == receiver; });
@@ -166,7 +166,7 @@ HostEndpoint::~HostEndpoint() {
   if (state_->query_window) DestroyWindow(state_->query_window);
 }
 
-bool HostEndpoint::open(std::uint32_t jex_id, std::string& error) {
+bool HostEndpoint::open(std::uint32_t host_id, std::string& error) {
   if (!register_class(kQueryWindowClass, State::query_procedure) ||
       !register_class(kScreenWindowClass, State::screen_procedure)) {
     error = "RegisterClassA failed (error " + std::to_string(GetLastError()) + ")";
@@ -181,7 +181,7 @@ bool HostEndpoint::open(std::uint32_t jex_id, std::string& error) {
   }
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_.get()));
   state_->query_window = window;
-  state_->jex_id = jex_id;
+  state_->host_id = host_id;
   char text[32];
   std::snprintf(text, sizeof text, "window 0x%08x", handle_bits(window));
   state_->address = text;

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "platform/handoff_messages.h"
-#include "platform/host_messages.h"
+#include "platform/handoff_protocol.h"
+#include "platform/handoff_transport.h"
 #include "platform/little_endian.h"
 
 namespace platform {
@@ -49,7 +49,7 @@ std::uint32_t process_of_thread(std::uint32_t tid) {
   return pid;
 }
 
-bool write_start_record(std::uint32_t pid, std::uint32_t address, std::uint32_t jex_id,
+bool write_start_record(std::uint32_t pid, std::uint32_t address, std::uint32_t host_id,
                         std::uint32_t handle, std::string& error) {
   const RunProcess run(pid, PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_VM_OPERATION);
   if (!run.get()) {
@@ -66,7 +66,7 @@ bool write_start_record(std::uint32_t pid, std::uint32_t address, std::uint32_t 
       error = "a start record that is not zero";
       return false;
     }
-  store_le32(record, jex_id);
+  store_le32(record, host_id);
   store_le32(record + kStartRecordHandleOffset, handle);
   SIZE_T written = 0;
   if (!WriteProcessMemory(run.get(), in_run(address), record, sizeof record, &written) ||
@@ -91,7 +91,7 @@ bool read_screen_records(std::uint32_t pid, std::uint32_t address,
   }
   const auto length =
       static_cast<std::int32_t>(load_le32(records.data() + kConsoleRecordLengthOffset));
-  const std::uint32_t tekstas = load_le32(records.data() + kConsoleRecordCellsOffset);
+  const std::uint32_t cells_address = load_le32(records.data() + kConsoleRecordCellsOffset);
   if (length < 0 ||
       static_cast<std::size_t>(length) > (kMaxScreenRecordsSize - kConsoleRecordSize) / 2) {
     error = "a console record announcing " + std::to_string(length) + " units of cells";
@@ -99,7 +99,7 @@ bool read_screen_records(std::uint32_t pid, std::uint32_t address,
   }
   const std::size_t cells_size = 2 * static_cast<std::size_t>(length);
   records.resize(kConsoleRecordSize + cells_size);
-  if (cells_size > 0 && !run.read(tekstas, records.data() + kConsoleRecordSize, cells_size)) {
+  if (cells_size > 0 && !run.read(cells_address, records.data() + kConsoleRecordSize, cells_size)) {
     error = failed("ReadProcessMemory of the cells");
     return false;
   }

@@ -19,7 +19,7 @@ std::uint32_t process_of_thread(std::uint32_t tid);
 // in process `pid`. Only a record still zero is written: the run never writes
 // it, and a record already claimed is another host's. False, with the reason
 // in `error`, when it cannot be.
-bool write_start_record(std::uint32_t pid, std::uint32_t address, std::uint32_t jex_id,
+bool write_start_record(std::uint32_t pid, std::uint32_t address, std::uint32_t host_id,
                         std::uint32_t handle, std::string& error);
 
 // The console record at `address` in process `pid` and the cells it names,

@@ -2,7 +2,7 @@
 // page and fail instead of faulting. A read is tried whole first, then byte by
 // byte up to the first byte that cannot be read, so that the readable prefix
 // comes back.
-#include "platform/process_memory.h"
+#include "platform/common/process_memory.h"
 
 #include <windows.h>
 
