@@ -16,6 +16,15 @@ std::uint32_t CURRY = 0;
 
 namespace {
 
+// The screen buffer's width at start-up: a window as wide is cleared in one
+// run over all its rows.
+std::uint32_t g_buffer_width = 0;
+// The attribute the console itself writes text in.
+std::uint16_t g_console_attributes = 0;
+
+// The most cells a run is stored with in one call.
+constexpr std::uint32_t kRunCells = 256;
+
 platform::Handle output_handle() {
   return platform::get_std_handle(platform::StdHandle::kOutput);
 }
@@ -37,16 +46,33 @@ void settle_cursor() {
   }
 }
 
-// The window's cells of screen-buffer row y get TEXTATTR, then the blank.
-void blank_window_row(std::uint32_t y) {
+// `rows` of the window from screen-buffer row y on get TEXTATTR, then the
+// blank. More than one row only where the window spans whole buffer rows, so
+// that the run covers nothing but the window.
+void blank_window_rows(std::uint32_t y, std::uint32_t rows) {
   const platform::Handle h = output_handle();
-  const std::uint32_t width = WINDMAXX - WINDMINX + 1;
+  const std::uint32_t count = (WINDMAXX - WINDMINX + 1) * rows;
   std::uint32_t written = 0;
-  platform::fill_console_output_attribute(h, TEXTATTR, width, cell(WINDMINX, y), &written);
-  platform::fill_console_output_character(h, ' ', width, cell(WINDMINX, y), &written);
+  platform::fill_console_output_attribute(h, TEXTATTR, count, cell(WINDMINX, y), &written);
+  platform::fill_console_output_character(h, ' ', count, cell(WINDMINX, y), &written);
+}
+
+// Characters with TEXTATTR from the cursor on, in one call per kRunCells.
+void store_run(const char16_t* text, std::uint32_t count) {
+  const platform::Handle h = output_handle();
+  platform::CharInfo cells[kRunCells];
+  for (std::uint32_t done = 0; done < count;) {
+    const std::uint32_t n = count - done < kRunCells ? count - done : kRunCells;
+    for (std::uint32_t k = 0; k < n; ++k) cells[k] = platform::CharInfo{text[done + k], TEXTATTR};
+    std::uint32_t written = 0;
+    platform::write_console_output(h, cells, n, cell(CURRX + done, CURRY), &written);
+    done += n;
+  }
 }
 
 bool is_control(char16_t c) {
+  // ASCII is itself in every ANSI code page: no conversion to ask for.
+  if (c < 0x80) return c == 7 || c == 8 || c == 10 || c == 13;
   const char narrow = platform::wide_to_ansi(c);
   return narrow == 7 || narrow == 8 || narrow == 10 || narrow == 13;
 }
@@ -61,10 +87,16 @@ void CRTINITWINDOW() {
   WINDMINY = static_cast<std::uint32_t>(info.window.top + 1);
   WINDMAXX = static_cast<std::uint32_t>(info.window.right + 1);
   WINDMAXY = static_cast<std::uint32_t>(info.window.bottom + 1);
+  g_buffer_width = info.size.x > 0 ? static_cast<std::uint32_t>(info.size.x) : 0;
+  g_console_attributes = info.attributes;
 }
 
 void CLRSCR() {
-  for (std::uint32_t y = WINDMINY; y <= WINDMAXY; ++y) blank_window_row(y);
+  if (WINDMINX == 1 && WINDMAXX == g_buffer_width) {
+    blank_window_rows(WINDMINY, WINDMAXY - WINDMINY + 1);
+  } else {
+    for (std::uint32_t y = WINDMINY; y <= WINDMAXY; ++y) blank_window_rows(y, 1);
+  }
   GOTOXY(1, 1);
 }
 
@@ -101,21 +133,15 @@ void WRITECHAR(char16_t c) {
     case 13:
       CURRX = WINDMINX;
       break;
-    default: {
-      const platform::Handle h = output_handle();
-      std::uint32_t written = 0;
-      const std::uint16_t attribute = TEXTATTR;
-      platform::write_console_output_character(h, &c, 1, cell(CURRX, CURRY), &written);
-      platform::write_console_output_attribute(h, &attribute, 1, cell(CURRX, CURRY), &written);
+    default:
+      store_run(&c, 1);
       ++CURRX;
       break;
-    }
   }
   settle_cursor();
 }
 
 void WRITESTR(const char16_t* text, std::uint32_t count) {
-  const platform::Handle h = output_handle();
   while (count > 0) {
     // The part of the run that fits in the rest of the row is stored at once.
     // Outside the window's columns, or below its bottom row (where the first
@@ -123,9 +149,7 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
     const bool in_row = CURRX <= WINDMAXX && CURRY <= WINDMAXY;
     const std::uint32_t room = in_row ? WINDMAXX - CURRX + 1 : 1;
     const std::uint32_t n = count < room ? count : room;
-    std::uint32_t written = 0;
-    platform::write_console_output_character(h, text, n, cell(CURRX, CURRY), &written);
-    platform::fill_console_output_attribute(h, TEXTATTR, n, cell(CURRX, CURRY), &written);
+    store_run(text, n);
     CURRX += n;
     settle_cursor();
     text += n;
@@ -133,10 +157,43 @@ void WRITESTR(const char16_t* text, std::uint32_t count) {
   }
 }
 
+namespace {
+
+// Whether the console itself writes at (CURRX, CURRY) as the driver would,
+// up to `columns` cells to the right of it: in TEXTATTR, inside the window,
+// short of its right edge.
+bool console_writes_as_driver(std::uint32_t columns) {
+  return g_console_attributes == TEXTATTR && CURRX >= WINDMINX && CURRY >= WINDMINY &&
+         CURRY <= WINDMAXY && CURRX + columns <= WINDMAXX;
+}
+
+}  // namespace
+
+bool write_at_console_cursor(const char16_t* text, std::uint32_t count) {
+  if (count == 0 || !console_writes_as_driver(count)) return false;
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (text[k] < 0x20 || text[k] >= 0x7F) return false;
+  std::uint32_t written = 0;
+  if (!platform::write_console(output_handle(), text, count, &written) || written != count)
+    return false;
+  CURRX += count;
+  return true;
+}
+
+bool erase_before_console_cursor() {
+  // The blank goes one cell left of the cursor, which then stands on it.
+  if (CURRX <= WINDMINX || !console_writes_as_driver(0)) return false;
+  std::uint32_t written = 0;
+  if (!platform::write_console(output_handle(), u"\b \b", 3, &written) || written != 3)
+    return false;
+  --CURRX;
+  return true;
+}
+
 void REMOVELINE(std::uint32_t y) {
   // Below the bottom row nothing is left to move up: that row is only blanked.
   if (WINDMINY + y > WINDMAXY) {
-    blank_window_row(WINDMAXY);
+    blank_window_rows(WINDMAXY, 1);
     return;
   }
   const platform::SmallRect window{

@@ -28,17 +28,17 @@ struct RemapRow {
   std::uint16_t code;
 };
 
+// One row a line, so that each comment stays beside its row.
+// clang-format off
 constexpr RemapRow kAltRows[] = {
     {scan::kDigit1, scan::kEquals, 120},  // the digit row, "-" and "="
-    {scan::kEnter, scan::kEnter, 166},
-    {scan::kSlash, scan::kSlash, 164},
-    {scan::kF1, scan::kF10, 104},
-    {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
-    {scan::kLeft, scan::kLeft, 155},
-    {scan::kRight, scan::kRight, 157},
+    {scan::kEnter, scan::kEnter, 166},   {scan::kSlash, scan::kSlash, 164},
+    {scan::kF1, scan::kF10, 104},        {scan::kHome, scan::kPageUp, 151},  // Home, Up, PgUp
+    {scan::kLeft, scan::kLeft, 155},     {scan::kRight, scan::kRight, 157},
     {scan::kEnd, scan::kDelete, 159},  // End, Down, PgDn, Ins, Del
     {scan::kF11, scan::kF12, 139},
 };
+// clang-format on
 constexpr RemapRow kCtrlRows[] = {
     {scan::kTab, scan::kTab, 148},
     {scan::kSlash, scan::kSlash, 149},
@@ -126,6 +126,29 @@ bool take_event(const platform::InputEvent& event) {
   return false;
 }
 
+// The events of the console's last read that are not handled yet, part of
+// the lookahead: they are all handled before the console is asked again, so
+// that the events a key or a paste brings cost one read, not one each.
+constexpr std::uint32_t kEventBatch = 128;
+platform::InputEvent g_events[kEventBatch];
+std::uint32_t g_event_count = 0;
+std::uint32_t g_next_event = 0;
+
+// Handles the read events until one makes a key code ready.
+bool take_read_event() {
+  while (g_next_event < g_event_count)
+    if (take_event(g_events[g_next_event++])) return true;
+  return false;
+}
+
+// Waits for events when none are waiting. False when input has ended.
+bool read_events(platform::Handle h) {
+  g_next_event = 0;
+  if (platform::read_console_input(h, g_events, kEventBatch, g_event_count)) return true;
+  g_event_count = 0;
+  return false;
+}
+
 }  // namespace
 
 void reset_key_state() {
@@ -133,24 +156,34 @@ void reset_key_state() {
   SPECIALKEY = false;
   DOINGNUMCHARS = false;
   DOINGNUMCODE = 0;
+  g_event_count = 0;
+  g_next_event = 0;
 }
 
 bool KEYPRESSED() {
-  if (SCANCODE != 0) return true;
+  if (SCANCODE != 0 || take_read_event()) return true;
   const platform::Handle h = input_handle();
   std::uint32_t waiting = 0;
+  // Read only while the console says events are waiting: the read would
+  // wait for them otherwise.
   while (platform::get_number_of_console_input_events(h, waiting) && waiting > 0) {
-    platform::InputEvent event;
-    if (!platform::read_console_input(h, event)) break;
-    if (take_event(event)) return true;
+    if (!read_events(h) || g_event_count == 0) break;
+    if (take_read_event()) return true;
   }
   return false;
 }
 
+bool key_in_lookahead() {
+  return SCANCODE != 0 || take_read_event();
+}
+
 std::uint16_t READKEY(bool* ended) {
   if (ended) *ended = false;
-  while (!KEYPRESSED()) {
-    if (!platform::wait_console_input(input_handle())) {
+  const platform::Handle h = input_handle();
+  // The read itself waits for the next events: neither a wait of its own nor
+  // asking for their number first, each a request of its own.
+  while (!key_in_lookahead()) {
+    if (!read_events(h)) {
       // Nothing more will come: one last look at what is already queued.
       if (KEYPRESSED()) break;
       if (ended) *ended = true;

@@ -8,7 +8,8 @@
 
 namespace console {
 
-// One key of lookahead, shared by KEYPRESSED and READKEY.
+// One key of lookahead, shared by KEYPRESSED and READKEY, with the events
+// read from the console and not handled yet.
 extern std::uint16_t SCANCODE;
 extern bool SPECIALKEY;
 extern bool DOINGNUMCHARS;
@@ -16,6 +17,9 @@ extern std::uint16_t DOINGNUMCODE;
 
 // True when a key code is ready; takes console events to find one.
 bool KEYPRESSED();
+// True when a key code is ready from the events already read; unlike
+// KEYPRESSED it never asks the console.
+bool key_in_lookahead();
 // Waits for the next key code and takes it. Instead of polling, it blocks on
 // the input until something arrives. When input has ended for good it
 // returns 0 and sets `ended`.
@@ -23,7 +27,7 @@ std::uint16_t READKEY(bool* ended = nullptr);
 // The second code of an extended key.
 std::uint16_t REMAPSCANCODE(std::uint16_t scan_code, std::uint16_t control_key_state);
 
-// Clears the lookahead and the Alt+keypad state (start-up).
+// Clears the lookahead, its read events and the Alt+keypad state (start-up).
 void reset_key_state();
 
 }  // namespace console

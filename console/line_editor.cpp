@@ -2,6 +2,8 @@
 // only at the end of the line.
 #include "console/line_editor.h"
 
+#include <iterator>
+
 #include "console/crt.h"
 #include "console/io_result.h"
 #include "console/keyboard.h"
@@ -13,12 +15,37 @@ namespace {
 namespace char_code = platform::char_code;
 namespace scan = platform::scan;
 
+// Where the console's cursor was last placed. Nothing but the editor moves
+// it while a line is read, so it is placed again only when the echo has
+// moved on: a key that changes nothing (a paste beyond the line's end) costs
+// no console call, and an echo that moves the cursor itself needs none after.
+struct PlacedCursor {
+  bool known = false;
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+
+  bool at_echo() const { return known && x == CURRX && y == CURRY; }
+  void place() {
+    SETSCREENCURSOR(CURRX, CURRY);
+    moved_along();
+  }
+  void moved_along() {
+    known = true;
+    x = CURRX;
+    y = CURRY;
+  }
+};
+
 // A step of the editor that the system itself names, hence the upper case
 // beside the snake_case helpers that carry out the other keys.
-void BACKSPACE(TEXTREC& t) {
+void BACKSPACE(TEXTREC& t, PlacedCursor& cursor) {
   if (t.BUFPOS > 0 && t.BUFPOS == t.BUFEND) {
     --t.BUFPOS;
     --t.BUFEND;
+    if (cursor.at_echo() && erase_before_console_cursor()) {
+      cursor.moved_along();
+      return;
+    }
     WRITECHAR(u'\b');
     WRITECHAR(u' ');
     WRITECHAR(u'\b');
@@ -38,6 +65,39 @@ void store(TEXTREC& t, char16_t c) {
     ++t.BUFPOS;
     WRITECHAR(c);
   }
+}
+
+// Printable ASCII: echoed as it is, in every code page, wherever it lands.
+bool is_plain_text(std::uint16_t code) {
+  return code >= 0x20 && code < 0x7F;
+}
+
+// Stores a typed character, and with it the plain characters that have
+// arrived behind it already (a paste, keys typed while the program was
+// busy): those the line takes are echoed as one run, with one console call
+// for each row they reach instead of one for each character; where the
+// cursor stands at the echo, the same call moves it along.
+void store_typed(TEXTREC& t, std::uint16_t code, PlacedCursor& cursor) {
+  if (!is_plain_text(code)) {
+    store(t, code);
+    return;
+  }
+  char16_t run[256];
+  std::uint32_t n = 0;
+  for (;;) {
+    if (t.BUFPOS < t.BUFSIZE - 2 && n < std::size(run)) {
+      t.BUFPTR[t.BUFPOS] = code;
+      ++t.BUFPOS;
+      run[n++] = code;
+    }
+    if (!key_in_lookahead() || SPECIALKEY || !is_plain_text(SCANCODE)) break;
+    code = READKEY();
+  }
+  if (n == 0) return;
+  if (cursor.at_echo() && write_at_console_cursor(run, n))
+    cursor.moved_along();
+  else
+    WRITESTR(run, n);
 }
 
 // Acts on an extended key, by its second code: without a modifier that is the
@@ -81,9 +141,10 @@ std::uint16_t CRTREAD(TEXTREC& t) {
   GETSCREENCURSOR(CURRX, CURRY);
   t.BUFPOS = 0;
   t.BUFEND = 0;
+  PlacedCursor cursor;
   for (;;) {
     if (t.BUFPOS > t.BUFEND) t.BUFEND = t.BUFPOS;
-    SETSCREENCURSOR(CURRX, CURRY);
+    if (!cursor.at_echo()) cursor.place();
     bool ended = false;
     std::uint16_t code = READKEY(&ended);
     if (ended) {
@@ -103,17 +164,17 @@ std::uint16_t CRTREAD(TEXTREC& t) {
           break;
         case char_code::kBackspace:
         case char_code::kCtrlS:
-          BACKSPACE(t);
+          BACKSPACE(t, cursor);
           break;
         case char_code::kEscape:
         case char_code::kCtrlY:
           move_to_end(t);
-          while (t.BUFEND > 0) BACKSPACE(t);
+          while (t.BUFEND > 0) BACKSPACE(t, cursor);
           break;
         case char_code::kCtrlZ:
           break;
         default:
-          store(t, code);
+          store_typed(t, code, cursor);
           break;
       }
     }

@@ -31,6 +31,11 @@ bool write_console_output_character(Handle h, const char16_t* text, std::uint32_
                                     std::uint32_t* written);
 bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
                                     Coord from, std::uint32_t* written);
+// Stores `count` cells, characters with their attributes, from `from` on
+// along one row: the run has to fit in the rest of the row (WriteConsoleOutputW
+// with a grid of one row).
+bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
+                          std::uint32_t* written);
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill);
 bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
@@ -40,6 +45,11 @@ bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uin
 bool get_number_of_console_input_events(Handle h, std::uint32_t& count);
 // Takes the oldest waiting event; false when none is waiting.
 bool read_console_input(Handle h, InputEvent& event);
+// Takes up to `capacity` of the waiting events at once, oldest first, into
+// `events`; `count` says how many. With none waiting it first blocks as
+// wait_console_input() does, and may then bring none (the wait can end
+// without an event). False when input has ended for good.
+bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity, std::uint32_t& count);
 // Blocks until more input may have arrived; false when input has ended for good.
 bool wait_console_input(Handle h);
 

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// An operating-system handle: on this platform a file descriptor, or one of the
-// pseudo handles below. -1 means none.
+// An operating-system handle, as wide as a pointer: on Linux a file descriptor
+// (or the console device's pseudo handle, which no descriptor can be), on
+// Windows a HANDLE. -1 means none (on Windows, INVALID_HANDLE_VALUE).
 using Handle = std::intptr_t;
 inline constexpr Handle kInvalidHandle = -1;
 

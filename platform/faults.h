@@ -32,9 +32,9 @@ inline constexpr std::uint32_t kControlCExit = 0xC000013A;
 inline constexpr std::uint32_t kDatatypeMisalignment = 0x80000002;
 inline constexpr std::uint32_t kBreakpoint = 0x80000003;
 inline constexpr std::uint32_t kSingleStep = 0x80000004;
-// What only some platforms have (a fault signal sent by another process, a
-// refused system call): bit 29 marks a code that is no system's own, the low
-// bits say which; never of error severity.
+// What only some platforms have (a SIGFPE or SIGTRAP sent by another
+// process, a refused system call): bit 29 marks a code that is no system's
+// own, the low bits say which; never of error severity.
 inline constexpr std::uint32_t kForeignFaultBase = 0x20000000;
 
 struct FaultRecord {

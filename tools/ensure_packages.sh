@@ -13,9 +13,11 @@
 # shellcheck disable=SC2034  # used by the scripts that source this file
 sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 
-# What the tests take on top of that.
+# What the tests take on top of that, with the checkers of the sources'
+# format and of the shell scripts.
 # shellcheck disable=SC2034
-sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales)
+sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
+  clang-format shellcheck strace)
 
 # What building the packages takes (tools/package.sh) and checking them:
 # lintian, and man for the manual pages.

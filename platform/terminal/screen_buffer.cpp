@@ -63,6 +63,10 @@ std::uint32_t ScreenBuffer::write_attributes(const std::uint16_t* attributes, st
                    [&](CharInfo& cell, std::uint32_t k) { cell.attributes = attributes[k]; });
 }
 
+std::uint32_t ScreenBuffer::write_cells(const CharInfo* cells, std::uint32_t count, Coord from) {
+  return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell = cells[k]; });
+}
+
 namespace {
 
 SmallRect intersect(SmallRect a, SmallRect b) {

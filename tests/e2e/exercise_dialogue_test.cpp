@@ -62,7 +62,8 @@ int prompts_written(const PtySession& s) {
   s.send("\r");
   if (!s.wait_exit()) return ::testing::AssertionFailure() << "still running after Enter";
   if (s.exit_code() != 0) return ::testing::AssertionFailure() << "exit code " << s.exit_code();
-  if (!s.wait_for_tty_mode_back()) return ::testing::AssertionFailure() << "the tty mode is not back";
+  if (!s.wait_for_tty_mode_back())
+    return ::testing::AssertionFailure() << "the tty mode is not back";
   return ::testing::AssertionSuccess();
 }
 

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/case_name.h"
+#include "tests/support/fault_cases.h"
 #include "tests/support/fault_run.h"
 #include "tests/support/pty_session.h"
 
@@ -41,100 +43,34 @@ void expect_tty_restored(const PtySession& s) {
   EXPECT_TRUE(s.termios_restored()) << "the tty mode was not put back";
 }
 
-// The program stopped itself with the report of `number` (see
-// testing_support::expect_stopped_with), and the tty mode is back.
-void expect_stopped_with_tty_back(const PtySession& s, const FaultRun& run, int number) {
-  ASSERT_NO_FATAL_FAILURE(testing_support::expect_stopped_with(s, run, number));
+// Runs the Linux column of the fault table (tests/support/fault_cases.h).
+// Whatever way the program ends, the tty mode is back.
+class FaultTable : public ::testing::TestWithParam<testing_support::FaultCase> {};
+
+TEST_P(FaultTable, EndsAsTheTableSays) {
+  const testing_support::FaultCase& c = GetParam();
+  const testing_support::FaultOnPlatform& here = c.on_linux;
+  PtySession s(fault_program(here.program));
+  if (c.prompt != nullptr) {
+    ASSERT_TRUE(s.wait_for_prompt(c.prompt));
+    s.send("\x03");
+  }
+  const FaultRun run = finished_run(s);
+  if (here.ending == testing_support::kLeftToTheSystem) {
+    // The default action of the fault's signal, with no report.
+    EXPECT_EQ(s.exit_code(), -1);
+    EXPECT_EQ(s.exit_signal(), SIGSEGV);
+    EXPECT_FALSE(run.report.has_value()) << ::testing::PrintToString(s.rows());
+  } else {
+    ASSERT_NO_FATAL_FAILURE(testing_support::expect_ending(s, run, here.ending));
+  }
   expect_tty_restored(s);
+  testing_support::expect_fault_checks(c, s, run);
 }
 
-struct SingleFault {
-  const char* program;
-  int number;
-};
-
-void PrintTo(const SingleFault& c, std::ostream* os) {
-  *os << c.program;
-}
-
-class SingleFaultTest : public ::testing::TestWithParam<SingleFault> {};
-
-// The report's address is the faulting instruction itself, which lies between
-// the marks around the faulting statement, and the first caller line is the
-// return point behind the call of the faulting procedure.
-TEST_P(SingleFaultTest, StopsWithTheNumberAtTheFaultingInstruction) {
-  const SingleFault& c = GetParam();
-  PtySession s(fault_program(c.program));
-  const FaultRun run = finished_run(s);
-  ASSERT_NO_FATAL_FAILURE(expect_stopped_with_tty_back(s, run, c.number));
-  testing_support::expect_stop_in_the_faulting_statement(run);
-}
-
-INSTANTIATE_TEST_SUITE_P(Faults, SingleFaultTest,
-                         ::testing::Values(SingleFault{"fault_null_write", 216},
-                                           SingleFault{"fault_integer_divide", 200},
-                                           SingleFault{"fault_double_divide", 200},
-                                           SingleFault{"fault_illegal_instruction", 216},
-                                           SingleFault{"fault_privileged", 218},
-                                           SingleFault{"fault_deferred_overflow", 205},
-                                           SingleFault{"fault_integer_overflow", 215},
-                                           SingleFault{"fault_breakpoint", 255},
-                                           SingleFault{"fault_alignment_check", 255},
-                                           SingleFault{"fault_bus_error", 216}));
-
-TEST(DeferredOverflowTest, IsReportedAtTheNextX87InstructionAfterWhatCameBetween) {
-  PtySession s(fault_program("fault_deferred_overflow"));
-  const FaultRun run = finished_run(s);
-  ASSERT_NO_FATAL_FAILURE(expect_stopped_with_tty_back(s, run, 205));
-  testing_support::expect_stop_after_what_came_between(s, run);
-}
-
-TEST(UnderflowTest, ResultsBelowTheNormalRangePassQuietly) {
-  PtySession s(fault_program("fault_underflow"));
-  const FaultRun run = finished_run(s);
-  EXPECT_EQ(s.exit_code(), 0);
-  EXPECT_FALSE(run.report.has_value());
-  testing_support::expect_underflow_rows(s);
-  expect_tty_restored(s);
-}
-
-// The stack check stops the recursion: the address is a point inside the
-// check, and the first caller is the procedure being entered.
-TEST(StackOverflowTest, UnboundedRecursionStopsInTheStackCheck) {
-  PtySession s(fault_program("fault_recursion"));
-  const FaultRun run = finished_run(s);
-  ASSERT_NO_FATAL_FAILURE(expect_stopped_with_tty_back(s, run, 202));
-  testing_support::expect_stop_in_the_stack_check(run);
-}
-
-// Without a stack check the stack itself runs out; the stop then runs on a
-// stack of its own and reports the faulting instruction in the procedure.
-TEST(StackOverflowTest, RunningOutOfStackStopsAtTheFaultingInstruction) {
-  PtySession s(fault_program("fault_stack_overflow"));
-  const FaultRun run = finished_run(s);
-  ASSERT_NO_FATAL_FAILURE(expect_stopped_with_tty_back(s, run, 202));
-  testing_support::expect_stop_in_the_recursion(run);
-}
-
-TEST(InterruptTest, CtrlCAtAPromptStopsWith217) {
-  PtySession s(fault_program("fault_interrupt"));
-  ASSERT_TRUE(s.wait_for_prompt("Name? "));
-  s.send("\x03");
-  const FaultRun run = finished_run(s);
-  ASSERT_NO_FATAL_FAILURE(expect_stopped_with_tty_back(s, run, 217));
-  // Nothing was typed: the report begins behind the prompt, where the cursor
-  // stood.
-  EXPECT_EQ(run.report->text_before, "Name? ");
-  EXPECT_FALSE(run.report->callers().empty());
-}
-
-TEST(WaitingLimitTest, AFaultBeyondSixteenWaitingTakesTheDefaultAction) {
-  PtySession s(fault_program("fault_waiting_limit"));
-  const FaultRun run = finished_run(s);
-  EXPECT_EQ(s.exit_code(), -1);
-  EXPECT_EQ(s.exit_signal(), SIGSEGV);
-  EXPECT_FALSE(run.report.has_value()) << ::testing::PrintToString(s.rows());
-  expect_tty_restored(s);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultTable,
+    ::testing::ValuesIn(testing_support::fault_cases_on(testing_support::Platform::kLinux)),
+    testing_support::case_name<testing_support::FaultCase>);
 
 }  // namespace

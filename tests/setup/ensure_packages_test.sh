@@ -4,15 +4,8 @@
 # without root and sudo it stops before anything is built, naming the
 # command. Nothing real is installed; the commands run are logged.
 set -uo pipefail
-source_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $case_name: $*" >&2
-  failures=$((failures + 1))
-}
+# shellcheck source=tests/setup/script_test_common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/script_test_common.sh"
 
 # A directory of the few real commands the scripts use, so that no real sudo,
 # apt-get or dpkg-query can be found.
@@ -119,8 +112,4 @@ expect_eq first-line "$(head -n 1 "$scratch/err")" \
   "./run: cannot install cmake ninja-build g++ libdw-dev libelf-dev (not root, no sudo)."
 [[ ! -e "$copy/build" ]] || fail "a build directory was made"
 
-if ((failures)); then
-  echo "$failures failed" >&2
-  exit 1
-fi
-echo "all cases passed"
+finish_cases

@@ -32,6 +32,17 @@ void print_figure(std::string_view name, const Figure& figure, const Figure& aga
               against_name.data());
 }
 
+void print_figure_and_ratio(std::string_view name, const Figure& figure, const Figure& against,
+                            std::string_view against_name) {
+  print_name_and_value(name, figure);
+  std::printf(" vs %s %.*s", value_text(against).c_str(), static_cast<int>(against_name.size()),
+              against_name.data());
+  if (against.value != 0)
+    std::printf(" (%.2fx)\n", figure.value / against.value);
+  else
+    std::printf(" (no ratio)\n");
+}
+
 void print_figure(std::string_view name, const Figure& figure) {
   print_name_and_value(name, figure);
   std::printf("\n");

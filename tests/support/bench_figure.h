@@ -19,6 +19,10 @@ struct Figure {
 void print_figure(std::string_view name, const Figure& figure, const Figure& against,
                   std::string_view against_name);
 
+// The same, with the ratio of the two after it ("1.23x").
+void print_figure_and_ratio(std::string_view name, const Figure& figure, const Figure& against,
+                            std::string_view against_name);
+
 // A figure with nothing to set it beside.
 void print_figure(std::string_view name, const Figure& figure);
 

@@ -102,9 +102,11 @@ void expect_stop_in_the_recursion(const FaultRun& run) {
   ASSERT_TRUE(run.report.has_value());
   EXPECT_GE(run.report->address, run.mark("deep_begins"));
   EXPECT_LT(run.report->address, run.mark("deep_ends"));
+  // Every caller line is the recursive call's return point, up to a
+  // character device's limit of 9.
   const auto callers = run.report->callers();
-  ASSERT_FALSE(callers.empty());
-  EXPECT_EQ(callers.front(), run.mark("deep_returns"));
+  EXPECT_EQ(callers.size(), 9u);
+  for (const std::uintptr_t caller : callers) EXPECT_EQ(caller, run.mark("deep_returns"));
 }
 
 }  // namespace testing_support

@@ -54,7 +54,8 @@ void expect_underflow_rows(const PtySession& s);
 void expect_stop_in_the_stack_check(const FaultRun& run);
 
 // The program whose stack runs out: the faulting instruction in the
-// recursing procedure, with the return point of its recursive call first.
+// recursing procedure, and the return point of its recursive call as every
+// caller line, up to a character device's limit of 9.
 void expect_stop_in_the_recursion(const FaultRun& run);
 
 }  // namespace testing_support

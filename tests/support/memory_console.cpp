@@ -13,7 +13,7 @@
 namespace testing_support {
 
 void ScriptedInput::pump(std::deque<platform::InputEvent>& queue) {
-  while (!pending.empty()) {
+  for (std::size_t n = 0; !pending.empty() && (per_pump == 0 || n < per_pump); ++n) {
     queue.push_back(pending.front());
     pending.pop_front();
   }

@@ -20,6 +20,9 @@ class ScriptedInput : public platform::InputSource {
   void pump(std::deque<platform::InputEvent>& queue) override;
   bool wait() override;
   std::deque<platform::InputEvent> pending;
+  // The most events one pump hands out, as keys typed one at a time arrive;
+  // 0: all of them, as a paste arrives.
+  std::size_t per_pump = 0;
 };
 
 class MemoryConsole {

@@ -217,6 +217,49 @@ TEST(LineEditor, EdgeCases) {
   }
 }
 
+// Keys that arrive together (a paste) are echoed in runs; the line, the
+// screen and the cursor are those of the same keys arriving one by one.
+TEST(LineEditor, KeysArrivingTogetherEndAsKeysTypedOneByOne) {
+  struct Together {
+    const char* name;
+    Keys keys;
+  };
+  const std::vector<Together> cases = {
+      {"a line that wraps and scrolls the window",
+       text("abcdefghijklmnopqrstuvwxyz0123456789") + kEnter},
+      {"overwriting past the end", text("abc") + kLeft + kLeft + text("XYZW") + kEnter},
+      {"a Tab and a Backspace inside",
+       text("ab") + kTab + text("cd") + kBackspace + text("e") + kEnter},
+      {"Esc, then more than a row", text("12") + kEsc + text("345678901234") + kEnter},
+      {"Ctrl+J inside a run", text("12") + kCtrlJ + text("34") + kEnter},
+      {"a line longer than it may be", text(repeated('x', 300)) + kEnter},
+  };
+  for (const Together& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Result {
+      std::u16string line;
+      Rows screen;
+      platform::Coord cursor;
+    };
+    const auto read_with = [&](std::size_t per_pump) {
+      testing_support::MemoryConsole mc(10, 3);
+      testing_support::open_console_channels();
+      console::WRITETEXT(console::OUTPUT, "? ");
+      console::WRITEEND(console::OUTPUT);
+      mc.input().per_pump = per_pump;
+      for (const KeyEvent& k : c.keys) mc.key(k);
+      console::call_hook(console::INPUT.INOUTFUNC, console::INPUT);
+      return Result{std::u16string(console::INPUT.BUFFER, console::INPUT.BUFEND), mc.trimmed_rows(),
+                    mc.screen().cursor()};
+    };
+    const Result one_by_one = read_with(1);
+    const Result together = read_with(0);
+    EXPECT_EQ(together.line, one_by_one.line);
+    EXPECT_EQ(together.screen, one_by_one.screen);
+    EXPECT_EQ(together.cursor, one_by_one.cursor);
+  }
+}
+
 TEST(LineEditor, EachReadTakesOneLineAndLeavesTheKeysAfterItForTheNext) {
   testing_support::MemoryConsole mc(80, 25);
   testing_support::open_console_channels();

@@ -57,6 +57,9 @@ TEST_P(PromptSignalTest, StopsWithAReportAndTheTtyBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, PromptSignalTest,
                          ::testing::Values(PromptSignal{"CtrlC", "\x03", 0, 217},
                                            PromptSignal{"KillSegv", "", SIGSEGV, 216},
-                                           PromptSignal{"KillFpe", "", SIGFPE, 255}));
+                                           PromptSignal{"KillBus", "", SIGBUS, 216},
+                                           PromptSignal{"KillIll", "", SIGILL, 216},
+                                           PromptSignal{"KillFpe", "", SIGFPE, 255},
+                                           PromptSignal{"KillTrap", "", SIGTRAP, 255}));
 
 }  // namespace

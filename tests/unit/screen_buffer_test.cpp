@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace {
 
 using platform::CharInfo;
@@ -118,5 +120,69 @@ TEST(ScreenBuffer, APartialScrollDamagesWhatItMovesAndUncovers) {
   EXPECT_EQ(damaged_columns(s, 1), "1..3");
   EXPECT_EQ(damaged_columns(s, 3), "1..3");
 }
+
+}  // namespace
+
+namespace {
+
+// Text written at the cursor, one control character at a time: where the
+// cursor goes and what the row holds after it. The buffer is 20 columns by 3
+// rows, its cursor put at `from` over a row 1 reading "abcdefghijklmnopqrst".
+struct ControlCase {
+  const char* name;
+  Coord from;
+  std::u16string text;
+  Coord cursor;
+  const char* row1;
+  int scrolls = 0;
+};
+
+void PrintTo(const ControlCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ScreenBufferControls : public ::testing::TestWithParam<ControlCase> {};
+
+TEST_P(ScreenBufferControls, MoveTheCursorAndStoreNothingElse) {
+  const ControlCase& c = GetParam();
+  ScreenBuffer s({20, 3}, 0x07);
+  put(s, 1, u"abcdefghijklmnopqrst");
+  s.clear_damage();
+  ASSERT_TRUE(s.set_cursor(c.from));
+  s.write_text(c.text.data(), static_cast<std::uint32_t>(c.text.size()));
+  EXPECT_EQ(s.cursor(), c.cursor);
+  EXPECT_EQ(row(s, c.scrolls == 0 ? 1 : 0), c.row1);
+  EXPECT_EQ(s.take_pending_scrolls(), c.scrolls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ScreenBufferControls,
+    ::testing::Values(
+        ControlCase{"tab from the left edge", {0, 1}, u"\t", {8, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"tab from just before a stop", {7, 1}, u"\t", {8, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"tab from a stop", {8, 1}, u"\t", {16, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"tab from just after a stop", {9, 1}, u"\t", {16, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"two tabs", {1, 1}, u"\t\t", {16, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"tab past the last stop wraps", {17, 1}, u"\t", {0, 2}, "abcdefghijklmnopqrst"},
+        ControlCase{"tab then text", {2, 1}, u"\tX", {9, 1}, "abcdefghXjklmnopqrst"},
+        ControlCase{"backspace", {3, 1}, u"\b", {2, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"backspace at the left edge", {0, 1}, u"\b", {0, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"backspace then text", {3, 1}, u"\bX", {3, 1}, "abXdefghijklmnopqrst"},
+        ControlCase{"carriage return", {5, 1}, u"\r", {0, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{
+            "line feed goes to the left edge", {5, 1}, u"\n", {0, 2}, "abcdefghijklmnopqrst"},
+        ControlCase{"bell", {5, 1}, u"\a", {5, 1}, "abcdefghijklmnopqrst"},
+        ControlCase{"escape is stored", {5, 1}, u"\x1b", {6, 1}, "abcde\x1bghijklmnopqrst"},
+        ControlCase{"form feed is stored", {5, 1}, u"\f", {6, 1}, "abcde\fghijklmnopqrst"},
+        ControlCase{"vertical tab is stored", {5, 1}, u"\v", {6, 1}, "abcde\vghijklmnopqrst"},
+        ControlCase{
+            "line feed on the last row scrolls", {3, 2}, u"\n", {0, 2}, "abcdefghijklmnopqrst", 1},
+        ControlCase{"tab past the last stop of the last row scrolls",
+                    {19, 2},
+                    u"\t",
+                    {0, 2},
+                    "abcdefghijklmnopqrst",
+                    1}),
+    testing_support::case_name<ControlCase>);
 
 }  // namespace

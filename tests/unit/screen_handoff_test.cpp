@@ -21,7 +21,9 @@
 #include "platform/linux/handoff/listening_sockets.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
+#include "tests/support/case_name.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/handoff_claim_cases.h"
 #include "tests/support/memory_console.h"
 #include "tests/support/offered_screen.h"
 #include "tests/support/scratch_directory.h"
@@ -119,58 +121,78 @@ class ScreenHandoffTest : public ::testing::Test {
   std::unique_ptr<testing_support::MemoryConsole> console_;
 };
 
-TEST_F(ScreenHandoffTest, AHostThatClaimsTheFirstOfferReceivesTheScreen) {
-  FakeHost host(directory_.path(), 0x40, testing_support::claim_every_offer());
-  offer_screen();
-  const std::vector<Sent> expected = {{kMessageOffer, pid(), start_record()},
-                                      {kMessageScreen, 0, address32(&CONSOLEINFOREC)}};
-  EXPECT_EQ(sent_to(host), expected);
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, host.host_id());
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
-  expect_delivered_screen(host);
-}
+// The claim cases of both platforms (tests/support/handoff_claim_cases.h),
+// against one fake host.
+class ScreenHandoffClaims : public ScreenHandoffTest,
+                            public ::testing::WithParamInterface<testing_support::ClaimCase> {
+ protected:
+  static FakeHost::ClaimRule rule(testing_support::HostClaims claims) {
+    using testing_support::HostClaims;
+    switch (claims) {
+      case HostClaims::kEveryOffer:
+        return testing_support::claim_every_offer();
+      case HostClaims::kThreadQueryThenItsOffer:
+        return testing_support::claim_thread_query_then_its_offer();
+      case HostClaims::kThreadQueryOnly:
+        return testing_support::claim_thread_query_only();
+      case HostClaims::kNothing:
+      case HostClaims::kNoHost:
+        break;
+    }
+    return testing_support::claim_nothing();
+  }
 
-TEST_F(ScreenHandoffTest, AHostThatClaimsTheThreadQueryAndTheSecondOfferReceivesTheScreen) {
-  FakeHost host(directory_.path(), 0x40, testing_support::claim_thread_query_then_its_offer());
+  // The request headers of `heard`, from the run's thread `tid`.
+  std::vector<Sent> requests(const std::vector<testing_support::HeardStep>& heard,
+                             std::uint32_t tid) const {
+    using testing_support::HandoffStep;
+    std::vector<Sent> out;
+    for (const testing_support::HeardStep& h : heard) {
+      switch (h.step) {
+        case HandoffStep::kOfferAsProcess:
+          out.push_back({kMessageOffer, pid(), start_record()});
+          break;
+        case HandoffStep::kThreadQuery:
+          out.push_back({kMessageThreadQuery, tid, pid()});
+          break;
+        case HandoffStep::kOfferAsThread:
+          out.push_back({kMessageOffer, tid, start_record()});
+          break;
+        case HandoffStep::kScreen:
+          out.push_back({kMessageScreen, 0, address32(&CONSOLEINFOREC)});
+          break;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(ScreenHandoffClaims, TheHostHearsTheStepsAndGetsTheScreenOnlyIfItClaimedIt) {
+  const testing_support::ClaimCase& c = GetParam();
+  std::unique_ptr<FakeHost> host;
+  if (c.claims != testing_support::HostClaims::kNoHost)
+    host = std::make_unique<FakeHost>(directory_.path(), 0x40, rule(c.claims));
   const std::uint32_t tid = offer_screen();
   ASSERT_NE(tid, pid());
-  const std::vector<Sent> expected = {{kMessageOffer, pid(), start_record()},
-                                      {kMessageThreadQuery, tid, pid()},
-                                      {kMessageOffer, tid, start_record()},
-                                      {kMessageScreen, 0, address32(&CONSOLEINFOREC)}};
-  EXPECT_EQ(sent_to(host), expected);
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
-  expect_delivered_screen(host);
-}
-
-TEST_F(ScreenHandoffTest, HostsThatDoNotClaimBothStepsReceiveNothing) {
-  struct Case {
-    const char* name;
-    FakeHost::ClaimRule rule;
-    std::vector<std::uint32_t> messages;
-  };
-  const Case cases[] = {
-      {"claims nothing", testing_support::claim_nothing(), {kMessageOffer, kMessageThreadQuery}},
-      {"claims only the thread query",
-       testing_support::claim_thread_query_only(),
-       {kMessageOffer, kMessageThreadQuery, kMessageOffer}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    CONSOLEINFOREC = {};
-    FakeHost host(directory_.path(), 0x40, c.rule);
-    offer_screen();
-    EXPECT_EQ(host.messages(), c.messages);
-    // Nothing was even captured.
+  if (host) {
+    EXPECT_EQ(sent_to(*host), requests(c.heard, tid));
+  }
+  if (c.screen_taken) {
+    ASSERT_TRUE(host);
+    EXPECT_EQ(STARTCOMMUNICATIONREC.JEXID, host->host_id());
+    EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0x40u);
+    expect_delivered_screen(*host);
+  } else {
     EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
     EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0u);
   }
 }
 
-TEST_F(ScreenHandoffTest, WithoutHostsNothingIsCaptured) {
-  // An empty directory, then none at all.
-  offer_screen();
-  EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+INSTANTIATE_TEST_SUITE_P(Claims, ScreenHandoffClaims,
+                         ::testing::ValuesIn(testing_support::claim_cases()),
+                         testing_support::case_name<testing_support::ClaimCase>);
+
+TEST_F(ScreenHandoffTest, WithoutTheRendezvousDirectoryNothingIsCaptured) {
   platform::set_rendezvous_directory_for_tests((directory_ / "missing").c_str());
   offer_screen();
   EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);

@@ -72,6 +72,29 @@ TEST(WindowsConsoleCalls, CharactersAndAttributesAreStoredAsGivenWithoutMovingTh
   EXPECT_EQ(info.cursor_position, (Coord{0, 5}));
 }
 
+TEST(WindowsConsoleCalls, CellsGoInWithTheirAttributesAlongOneRowWithoutMovingTheCursor) {
+  TestScreen screen(20, 6);
+  ASSERT_TRUE(platform::set_console_cursor_position(screen.handle(), Coord{0, 5}));
+  const CharInfo cells[] = {{u'x', 0x1E}, {u'\t', 0x07}, {u'y', 0x4F}};
+  std::uint32_t written = 0;
+  ASSERT_TRUE(platform::write_console_output(screen.handle(), cells, 3, Coord{5, 1}, &written));
+  EXPECT_EQ(written, 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(screen.cell(5 + k, 1).character, cells[k].character) << "cell " << k;
+    EXPECT_EQ(screen.cell(5 + k, 1).attributes, cells[k].attributes) << "cell " << k;
+  }
+  EXPECT_EQ(screen.cell(4, 1).attributes, TestScreen::kStartAttributes);
+  EXPECT_EQ(screen.cell(8, 1).character, u' ');
+  // Past the row's end nothing is stored: the next row keeps its cells.
+  ASSERT_TRUE(platform::write_console_output(screen.handle(), cells, 3, Coord{18, 3}, &written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(screen.row_text(3), std::string(18, ' ') + "x\t");
+  EXPECT_EQ(screen.row_text(4), std::string(20, ' '));
+  platform::ScreenBufferInfo info;
+  ASSERT_TRUE(platform::get_console_screen_buffer_info(screen.handle(), info));
+  EXPECT_EQ(info.cursor_position, (Coord{0, 5}));
+}
+
 TEST(WindowsConsoleCalls, AScrollMovesTheCellsInsideTheClipAndFillsWhatItUncovers) {
   TestScreen screen(20, 6);
   for (int y = 0; y < 6; ++y) screen.put(0, y, std::string(20, static_cast<char>('a' + y)));

@@ -52,6 +52,25 @@ TEST(WindowsKeyEvents, QueuedEventsComeBackOneByOneWithTheirFields) {
   EXPECT_EQ(waiting, 0u);
 }
 
+TEST(WindowsKeyEvents, WaitingEventsComeInOneReadUpToWhatItTakes) {
+  HANDLE input = empty_console_input();
+  queue_key(input, true, 'A', 0x1E, L'a');
+  queue_key(input, false, 'A', 0x1E, L'a');
+  queue_key(input, true, 'B', 0x30, L'b');
+  platform::InputEvent events[8];
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform::read_console_input(as_handle(input), events, 2, count));
+  ASSERT_EQ(count, 2u);
+  EXPECT_EQ(events[0].key, (platform::KeyEvent{true, 1, 'A', 0x1E, u'a', 0}));
+  EXPECT_FALSE(events[1].key.key_down);
+  ASSERT_TRUE(platform::read_console_input(as_handle(input), events, 8, count));
+  ASSERT_EQ(count, 1u) << "the rest, in one read";
+  EXPECT_EQ(events[0].key.character, u'b');
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(platform::get_number_of_console_input_events(as_handle(input), waiting));
+  EXPECT_EQ(waiting, 0u);
+}
+
 // The keyboard layer reads the standard input handle: the console's input.
 class WindowsKeyboard : public ::testing::Test {
  protected:
@@ -80,6 +99,21 @@ TEST_F(WindowsKeyboard, CharactersExtendedKeysAndAltKeypadCodesBecomeKeyCodes) {
   std::vector<std::uint16_t> codes;
   for (int k = 0; k < 7; ++k) codes.push_back(console::READKEY());
   EXPECT_EQ(codes, (std::vector<std::uint16_t>{u'x', 0, 75, 0, 84, 65, 13}));
+  EXPECT_FALSE(console::KEYPRESSED());
+}
+
+// Keys read together are kept in the lookahead: the console is not asked
+// again for them.
+TEST_F(WindowsKeyboard, KeysReadTogetherAreAnsweredFromTheLookahead) {
+  queue_key(input_, true, 'A', 0x1E, L'a');
+  queue_key(input_, false, 'A', 0x1E, L'a');
+  queue_key(input_, true, 'B', 0x30, L'b');
+  EXPECT_EQ(console::READKEY(), u'a');
+  std::uint32_t waiting = 0;
+  ASSERT_TRUE(platform::get_number_of_console_input_events(as_handle(input_), waiting));
+  EXPECT_EQ(waiting, 0u) << "all three events came in the first read";
+  EXPECT_TRUE(console::KEYPRESSED());
+  EXPECT_EQ(console::READKEY(), u'b');
   EXPECT_FALSE(console::KEYPRESSED());
 }
 

@@ -21,6 +21,8 @@
 #include "platform/handoff_transport.h"
 #include "platform/host_endpoint.h"
 #include "platform/process_ids.h"
+#include "tests/support/case_name.h"
+#include "tests/support/handoff_claim_cases.h"
 #include "tests/support/offered_screen.h"
 #include "tests/windows/test_screen.h"
 
@@ -155,44 +157,77 @@ class WindowsScreenHandoff : public ::testing::Test {
   platform::Handle saved_output_ = platform::kInvalidHandle;
 };
 
-TEST_F(WindowsScreenHandoff, AHostThatClaimsTheFirstOfferTakesTheScreen) {
-  ServedHost host(host::ClaimMode::kFirstOffer);
-  ASSERT_NE(host.handle(), 0u);
-  runtime::JEXOUTPUT();
-  host.stop();
-  const std::vector<Query> expected = {{kMessageOffer, pid(), start_record(), true}};
-  EXPECT_EQ(host.queries, expected);
-  expect_taken_screen(host);
-  EXPECT_TRUE(host.refusals.empty());
-}
+// The claim cases of both platforms (tests/support/handoff_claim_cases.h)
+// that Windows has, against one host window.
+class WindowsScreenHandoffClaims
+    : public WindowsScreenHandoff,
+      public ::testing::WithParamInterface<testing_support::ClaimCase> {
+ protected:
+  static host::ClaimMode mode(testing_support::HostClaims claims) {
+    using testing_support::HostClaims;
+    switch (claims) {
+      case HostClaims::kEveryOffer:
+        return host::ClaimMode::kFirstOffer;
+      case HostClaims::kThreadQueryThenItsOffer:
+        return host::ClaimMode::kThreadQuery;
+      case HostClaims::kNothing:
+      case HostClaims::kNoHost:
+      case HostClaims::kThreadQueryOnly:
+        break;
+    }
+    return host::ClaimMode::kNone;
+  }
 
-TEST_F(WindowsScreenHandoff, AHostThatClaimsTheThreadQueryTakesTheScreenAtTheSecondOffer) {
-  ServedHost host(host::ClaimMode::kThreadQuery);
-  runtime::JEXOUTPUT();
-  host.stop();
+  // The queries of `heard`; the screen goes to another window.
+  std::vector<Query> queries(const std::vector<testing_support::HeardStep>& heard) const {
+    using testing_support::HandoffStep;
+    std::vector<Query> out;
+    for (const testing_support::HeardStep& h : heard) {
+      switch (h.step) {
+        case HandoffStep::kOfferAsProcess:
+          out.push_back({kMessageOffer, pid(), start_record(), h.claimed});
+          break;
+        case HandoffStep::kThreadQuery:
+          out.push_back({kMessageThreadQuery, tid(), pid(), h.claimed});
+          break;
+        case HandoffStep::kOfferAsThread:
+          out.push_back({kMessageOffer, tid(), start_record(), h.claimed});
+          break;
+        case HandoffStep::kScreen:
+          break;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_P(WindowsScreenHandoffClaims, TheHostHearsTheStepsAndGetsTheScreenOnlyIfItClaimedIt) {
+  const testing_support::ClaimCase& c = GetParam();
   ASSERT_NE(tid(), pid());
-  const std::vector<Query> expected = {{kMessageOffer, pid(), start_record(), false},
-                                       {kMessageThreadQuery, tid(), pid(), true},
-                                       {kMessageOffer, tid(), start_record(), true}};
-  EXPECT_EQ(host.queries, expected);
-  expect_taken_screen(host);
-}
-
-TEST_F(WindowsScreenHandoff, WithoutAClaimNothingIsCapturedOrTaken) {
-  {
-    ServedHost host(host::ClaimMode::kNone);
+  if (c.claims == testing_support::HostClaims::kNoHost) {
+    runtime::JEXOUTPUT();
+  } else {
+    ServedHost host(mode(c.claims));
+    ASSERT_NE(host.handle(), 0u);
     runtime::JEXOUTPUT();
     host.stop();
-    const std::vector<Query> expected = {{kMessageOffer, pid(), start_record(), false},
-                                         {kMessageThreadQuery, tid(), pid(), false}};
-    EXPECT_EQ(host.queries, expected);
-    EXPECT_TRUE(host.screens().empty());
+    EXPECT_EQ(host.queries, queries(c.heard));
+    EXPECT_TRUE(host.refusals.empty());
+    if (c.screen_taken) {
+      expect_taken_screen(host);
+    } else {
+      EXPECT_TRUE(host.screens().empty());
+    }
   }
-  // No host window at all.
-  runtime::JEXOUTPUT();
-  EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
-  EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0u);
+  if (!c.screen_taken) {
+    EXPECT_EQ(CONSOLEINFOREC.LENGTH, 0);
+    EXPECT_EQ(STARTCOMMUNICATIONREC.JEXHANDLE, 0u);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Claims, WindowsScreenHandoffClaims,
+                         ::testing::ValuesIn(testing_support::claim_cases_on_windows()),
+                         testing_support::case_name<testing_support::ClaimCase>);
 
 // A screen comes only to the window a claim named, once: not to the window
 // that answers the queries, and not again.

@@ -256,8 +256,7 @@ std::vector<Function> read_pe_dwarf_functions(const PeImage& image, const std::s
                       image.image_base + s.virtual_address + s.virtual_size});
   const DebugElf copy(image);
   Dwarf* dwarf = dwarf_begin_elf(copy.elf(), DWARF_C_READ, nullptr);
-  if (dwarf == nullptr)
-    throw std::runtime_error(path + " has no DWARF: " + dwarf_errmsg(-1));
+  if (dwarf == nullptr) throw std::runtime_error(path + " has no DWARF: " + dwarf_errmsg(-1));
   std::vector<Function> functions = functions_of(dwarf, code, renames);
   dwarf_end(dwarf);
   return functions;

@@ -116,6 +116,17 @@ bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, s
   return true;
 }
 
+bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
+                          std::uint32_t* written) {
+  ConsoleModel* c = output_console(h);
+  if (!c) return false;
+  // As on Windows the run ends at the row's right edge.
+  const std::uint32_t room =
+      c->screen().contains(from) ? static_cast<std::uint32_t>(c->screen().size().x - from.x) : 0;
+  set_written(written, c->screen().write_cells(cells, count < room ? count : room, from));
+  return true;
+}
+
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill) {
   ConsoleModel* c = output_console(h);
@@ -158,6 +169,27 @@ bool read_console_input(Handle h, InputEvent& event) {
   if (c->events().empty()) return false;
   event = c->events().front();
   c->events().pop_front();
+  return true;
+}
+
+bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
+                        std::uint32_t& count) {
+  count = 0;
+  ConsoleModel* c = input_console(h);
+  if (!c) return false;
+  std::deque<InputEvent>& queue = c->events();
+  if (queue.empty()) {
+    // As wait_console_input(): what is drawn is shown before the wait. The
+    // wait comes back at once for what has arrived already, and tells the
+    // read that follows that it has something to read.
+    c->present();
+    if (!c->wait_input()) return false;
+  }
+  c->pump_input();
+  while (count < capacity && !queue.empty()) {
+    events[count++] = queue.front();
+    queue.pop_front();
+  }
   return true;
 }
 

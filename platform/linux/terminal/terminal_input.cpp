@@ -23,13 +23,18 @@ using Clock = KeyDecoder::Clock;
 enum class ReadResult { kData, kNothing, kEnded };
 
 // Up to `capacity` bytes of what `fd` has now, without waiting for more.
-ReadResult read_available(int fd, char* into, std::size_t capacity, std::size_t& count) {
+// `known_readable`: a wait has just seen bytes there (or the hang-up), so the
+// read cannot block and needs no look first.
+ReadResult read_available(int fd, char* into, std::size_t capacity, std::size_t& count,
+                          bool known_readable = false) {
   count = 0;
-  pollfd p{fd, POLLIN, 0};
-  const int r = poll(&p, 1, 0);
-  if (r < 0) return errno == EINTR || errno == EAGAIN ? ReadResult::kNothing : ReadResult::kEnded;
-  if (r == 0) return ReadResult::kNothing;
-  if (p.revents & POLLNVAL) return ReadResult::kEnded;
+  if (!known_readable) {
+    pollfd p{fd, POLLIN, 0};
+    const int r = poll(&p, 1, 0);
+    if (r < 0) return errno == EINTR || errno == EAGAIN ? ReadResult::kNothing : ReadResult::kEnded;
+    if (r == 0) return ReadResult::kNothing;
+    if (p.revents & POLLNVAL) return ReadResult::kEnded;
+  }
   const ssize_t n = ::read(fd, into, capacity);
   if (n > 0) {
     count = static_cast<std::size_t>(n);
@@ -39,24 +44,38 @@ ReadResult read_available(int fd, char* into, std::size_t capacity, std::size_t&
   return ReadResult::kEnded;
 }
 
+// What a wait found: whether `fd` can be read at all, and whether it has
+// bytes (or has hung up), so that the next read needs no look first.
+struct WaitResult {
+  bool usable = true;
+  bool readable = false;
+};
+
 // Sleeps until `fd` has something to read (or has hung up), until `deadline`
 // if there is one, until `wake_fd` (when not -1) is readable, or until a
-// signal arrives. False when `fd` is unusable. Inline in the sources' wait():
-// an interrupt during the wait is reported at wait(), and the report's ten
-// lines reach up to the program's entry.
-inline bool wait_readable(int fd, std::optional<Clock::time_point> deadline, int wake_fd = -1) {
+// signal arrives; what woke it on `wake_fd` is read here. Inline in the
+// sources' wait(): an interrupt during the wait is reported at wait(), and the
+// report's ten lines reach up to the program's entry.
+inline WaitResult wait_readable(int fd, std::optional<Clock::time_point> deadline,
+                                int wake_fd = -1) {
   int timeout_ms = -1;
   if (deadline) {
     const auto now = Clock::now();
-    if (*deadline <= now) return true;
+    if (*deadline <= now) return {};
     // Rounded up: waking before the deadline would only mean a second sleep.
     timeout_ms =
         static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count());
   }
   pollfd p[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   const int r = poll(p, wake_fd < 0 ? 1 : 2, timeout_ms);
-  if (r < 0) return errno == EINTR || errno == EAGAIN;
-  return !(p[0].revents & POLLNVAL);
+  if (r < 0) return {errno == EINTR || errno == EAGAIN, false};
+  if (wake_fd >= 0 && (p[1].revents & POLLIN)) {
+    // More bytes than this are more wake-ups for the same changes: the next
+    // wait finds them and comes back at once.
+    char bytes[64];
+    (void)!::read(wake_fd, bytes, sizeof bytes);
+  }
+  return {!(p[0].revents & POLLNVAL), (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0};
 }
 
 // Keys decoded but not yet in the console's queue. A read brings at most as
@@ -120,7 +139,9 @@ class TerminalInput : public InputSource {
   bool wait() override {
     if (!held_.empty()) return true;
     if (ended_) return false;
-    if (!wait_readable(fd_, decoder_.deadline(), wake_fd_)) ended_ = true;
+    const WaitResult found = wait_readable(fd_, decoder_.deadline(), wake_fd_);
+    if (!found.usable) ended_ = true;
+    readable_ = found.readable;
     return true;
   }
 
@@ -131,7 +152,9 @@ class TerminalInput : public InputSource {
     char bytes[kMaxQueuedEvents];
     std::size_t wanted = std::min(room, sizeof bytes);
     std::size_t count = 0;
-    if (!ended_ && read_available(fd_, bytes, wanted, count) == ReadResult::kEnded) ended_ = true;
+    if (!ended_ && read_available(fd_, bytes, wanted, count, readable_) == ReadResult::kEnded)
+      ended_ = true;
+    readable_ = false;
     const auto now = Clock::now();
     if (count > 0)
       decoder_.feed(std::string_view(bytes, count), now, keys);
@@ -169,6 +192,8 @@ class TerminalInput : public InputSource {
   KeyDecoder decoder_;
   HeldKeys held_;
   bool ended_ = false;
+  // The last wait saw bytes that no read has taken yet.
+  bool readable_ = false;
 };
 
 class StreamInput : public InputSource {
@@ -186,7 +211,9 @@ class StreamInput : public InputSource {
   bool wait() override {
     if (!held_.empty()) return true;
     if (ended_) return false;
-    if (!wait_readable(fd_, std::nullopt)) ended_ = true;
+    const WaitResult found = wait_readable(fd_, std::nullopt);
+    if (!found.usable) ended_ = true;
+    readable_ = found.readable;
     return !ended_;
   }
 
@@ -195,7 +222,8 @@ class StreamInput : public InputSource {
     if (ended_ || room == 0) return;
     char bytes[kMaxQueuedEvents];
     std::size_t count = 0;
-    const ReadResult r = read_available(fd_, bytes, std::min(room, sizeof bytes), count);
+    const ReadResult r = read_available(fd_, bytes, std::min(room, sizeof bytes), count, readable_);
+    readable_ = false;
     decoder_.feed(std::string_view(bytes, count), held_.decoded());
     if (r == ReadResult::kEnded) {
       decoder_.finish(held_.decoded());
@@ -207,6 +235,7 @@ class StreamInput : public InputSource {
   StreamKeyDecoder decoder_;
   HeldKeys held_;
   bool ended_ = false;
+  bool readable_ = false;  // as TerminalInput's
 };
 
 }  // namespace

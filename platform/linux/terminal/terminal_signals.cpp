@@ -16,11 +16,28 @@ namespace platform {
 namespace {
 
 // The signals whose handlers write to the terminal.
-sigset_t g_writing_signals;
+volatile sig_atomic_t g_writes[NSIG];
+
+// While a frame is written, a handler that would write to the terminal only
+// holds its signal back here, and the frame's end raises it again: the signal
+// waits as a blocked one would, without the two changes of the signal mask
+// that blocking it costs every frame.
+volatile sig_atomic_t g_frame_open = 0;
+volatile sig_atomic_t g_held[NSIG];
+volatile sig_atomic_t g_any_held = 0;
+
+constexpr int kEndingFlags = SA_RESETHAND | SA_NODEFER;
+
+// True when the signal is held back for the end of the frame; a handler
+// whose disposition was reset on delivery (kEndingFlags) is put back, so
+// that the same signal again is held back too, and raising it later finds
+// the handler.
+bool held_for_frame(int signal_number, void (*handler)(int), int flags);
 
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
-// A pipe with a byte in it while a change waits to be taken.
+// A pipe that gets a byte at each change; the wait for keys wakes on it and
+// reads the bytes.
 int g_wake_read = -1;
 int g_wake_write = -1;
 
@@ -54,6 +71,18 @@ void install(int signal_number, void (*handler)(int), int flags) {
 // stays: one call for each signal, and a second only for an ignored one. The
 // caller blocks the signal meanwhile, so that it never reaches the handler
 // while that stands in for SIG_IGN; setting SIG_IGN again drops it.
+bool held_for_frame(int signal_number, void (*handler)(int), int flags) {
+  if (!g_frame_open || !g_writes[signal_number]) return false;
+  if (flags & SA_RESETHAND) {
+    const int saved_errno = errno;
+    install(signal_number, handler, flags);
+    errno = saved_errno;
+  }
+  g_held[signal_number] = 1;
+  g_any_held = 1;
+  return true;
+}
+
 bool install_unless_ignored(int signal_number, void (*handler)(int), int flags) {
   const struct sigaction action = action_of(handler, flags);
   struct sigaction found;
@@ -67,6 +96,7 @@ bool install_unless_ignored(int signal_number, void (*handler)(int), int flags) 
 // again ends the process with the signal's own default action (a core dump
 // where it makes one), as if no handler had been there.
 void on_ending_signal(int signal_number) {
+  if (held_for_frame(signal_number, on_ending_signal, kEndingFlags)) return;
   run_exit_hooks();
   // The hooks may have run already on a way out that this signal cut short.
   restore_tty_modes();
@@ -84,6 +114,7 @@ void install_stop_handler() {
 // The job stops as without a handler: the default action, taken at once, from
 // inside this handler; the process goes on right here at SIGCONT.
 void on_stop(int signal_number) {
+  if (held_for_frame(signal_number, on_stop, kStopFlags)) return;
   const int saved_errno = errno;
   release_terminal();
   install(signal_number, SIG_DFL, 0);
@@ -100,7 +131,8 @@ void on_stop(int signal_number) {
   errno = saved_errno;
 }
 
-void on_continue(int) {
+void on_continue(int signal_number) {
+  if (held_for_frame(signal_number, on_continue, SA_RESTART)) return;
   retake_terminal();
   note(g_continued);
 }
@@ -120,7 +152,7 @@ void open_wake_pipe() {
 // a frame goes out; but only where the run leaves the signal to us: one the
 // fault handler owns then must stop the run where it found the program.
 void note_writing(const SignalOwners& owners, int signal_number) {
-  if (owners.run == SignalOwner::kTerminal) sigaddset(&g_writing_signals, signal_number);
+  if (owners.run == SignalOwner::kTerminal) g_writes[signal_number] = 1;
 }
 
 void take_unless_ignored(const SignalOwners& owners, int signal_number, void (*handler)(int),
@@ -133,7 +165,7 @@ void take(const SignalOwners& owners, int signal_number) {
     case TerminalAction::kNone:
       break;
     case TerminalAction::kEnd:
-      take_unless_ignored(owners, signal_number, on_ending_signal, SA_RESETHAND | SA_NODEFER);
+      take_unless_ignored(owners, signal_number, on_ending_signal, kEndingFlags);
       break;
     case TerminalAction::kStop:
       take_unless_ignored(owners, signal_number, on_stop, kStopFlags);
@@ -154,7 +186,6 @@ void follow_terminal_signals() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  sigemptyset(&g_writing_signals);
   open_wake_pipe();
   add_exit_hook(restore_tty_modes);
   std::atexit(restore_tty_modes);
@@ -169,19 +200,24 @@ void follow_terminal_signals() {
 }
 
 TerminalWriteGuard::TerminalWriteGuard() {
-  pthread_sigmask(SIG_BLOCK, &g_writing_signals, &previous_);
+  g_frame_open = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 TerminalWriteGuard::~TerminalWriteGuard() {
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_frame_open = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (!g_any_held) return;
+  g_any_held = 0;
+  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+    if (!g_held[signal_number]) continue;
+    g_held[signal_number] = 0;
+    raise(signal_number);
+  }
 }
 
 TerminalChanges take_terminal_changes() {
-  if (g_wake_read >= 0) {
-    char bytes[64];
-    while (::read(g_wake_read, bytes, sizeof bytes) > 0) {
-    }
-  }
   TerminalChanges changes;
   changes.resized = g_resized.exchange(false);
   changes.continued = g_continued.exchange(false);

@@ -17,17 +17,15 @@ namespace platform {
 void follow_terminal_signals();
 
 // While one lives, the handlers that write to the terminal wait: a frame is
-// never cut in two by a leave sequence. (Not those of signals the fault
-// handler owns during the run: see the .cpp.)
+// never cut in two by a leave sequence. Their signals are raised again when
+// it goes. It costs no system call while no such signal comes. (Not those of
+// signals the fault handler owns during the run: see the .cpp.)
 class TerminalWriteGuard {
  public:
   TerminalWriteGuard();
   ~TerminalWriteGuard();
   TerminalWriteGuard(const TerminalWriteGuard&) = delete;
   TerminalWriteGuard& operator=(const TerminalWriteGuard&) = delete;
-
- private:
-  sigset_t previous_;
 };
 
 struct TerminalChanges {
@@ -38,8 +36,9 @@ struct TerminalChanges {
 // What has happened since the last call, and clears it.
 TerminalChanges take_terminal_changes();
 
-// A descriptor that is readable while a change has not been taken: a wait for
-// input polls it too, so that a redraw never waits for the next key.
+// A descriptor that becomes readable at each change: a wait for input polls
+// it too, so that a redraw never waits for the next key, and reads what it
+// finds there (the taking of the changes does not look at it).
 int terminal_changes_fd();
 
 }  // namespace platform

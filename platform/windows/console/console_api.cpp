@@ -14,6 +14,11 @@ namespace platform {
 namespace {
 
 DWORD kStdHandleIds[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+// The standard handles as first asked for: nothing but set_std_handle()
+// changes them during a run, and the console layer asks at every call.
+Handle g_std_handles[3];
+bool g_std_handle_known[3];
+constexpr DWORD kMaxEventsRead = 128;
 
 bool is_stream_input(Handle h) {
   return standard_input_is_stream() && h == get_std_handle(StdHandle::kInput);
@@ -41,11 +46,18 @@ InputEvent from_native(const INPUT_RECORD& record) {
 }  // namespace
 
 Handle get_std_handle(StdHandle which) {
-  return from_native(GetStdHandle(kStdHandleIds[static_cast<int>(which)]));
+  const int k = static_cast<int>(which);
+  if (!g_std_handle_known[k]) {
+    g_std_handles[k] = from_native(GetStdHandle(kStdHandleIds[k]));
+    g_std_handle_known[k] = true;
+  }
+  return g_std_handles[k];
 }
 
 void set_std_handle(StdHandle which, Handle handle) {
-  SetStdHandle(kStdHandleIds[static_cast<int>(which)], native(handle));
+  const int k = static_cast<int>(which);
+  SetStdHandle(kStdHandleIds[k], native(handle));
+  g_std_handle_known[k] = false;
 }
 
 bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
@@ -105,6 +117,17 @@ bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, s
   return ok != FALSE;
 }
 
+bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
+                          std::uint32_t* written) {
+  const COORD grid_size{static_cast<SHORT>(count), 1};
+  SMALL_RECT region{from.x, from.y, static_cast<SHORT>(from.x + count - 1), from.y};
+  const bool ok =
+      count > 0 && WriteConsoleOutputW(native(h), reinterpret_cast<const CHAR_INFO*>(cells),
+                                       grid_size, COORD{0, 0}, &region) != FALSE;
+  set_written(written, ok ? static_cast<DWORD>(region.Right - region.Left + 1) : 0);
+  return ok;
+}
+
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill) {
   const SMALL_RECT native_source = native(source);
@@ -152,6 +175,24 @@ bool read_console_input(Handle h, InputEvent& event) {
   DWORD n = 0;
   if (!ReadConsoleInputW(native(h), &record, 1, &n) || n == 0) return false;
   event = from_native(record);
+  return true;
+}
+
+bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
+                        std::uint32_t& count) {
+  count = 0;
+  if (is_stream_input(h)) {
+    if (stream_events_waiting() == 0 && !wait_stream_input()) return false;
+    while (count < capacity && take_stream_event(events[count])) ++count;
+    return true;
+  }
+  // The console's read blocks until an event is there: no wait of its own
+  // before it. The records of one read are converted as they come.
+  INPUT_RECORD records[kMaxEventsRead];
+  DWORD n = 0;
+  const DWORD wanted = capacity < kMaxEventsRead ? capacity : kMaxEventsRead;
+  if (!ReadConsoleInputW(native(h), records, wanted, &n)) return false;
+  for (DWORD k = 0; k < n; ++k) events[count++] = from_native(records[k]);
   return true;
 }
 
