@@ -4,7 +4,7 @@
 
 namespace console {
 
-thread_local std::uint16_t INOUTRES = 0;
+constinit thread_local std::uint16_t INOUTRES = 0;
 
 std::uint16_t errno_to_io_result(int error) {
   if (error >= 0 && error < 19) return static_cast<std::uint16_t>(error);

@@ -5,8 +5,13 @@
 namespace host {
 
 bool ClaimPolicy::claims(std::uint32_t message, std::uint32_t first, std::uint32_t second,
-                         std::uint32_t peer_pid) {
-  const bool claimed = decide(message, first, second, peer_pid);
+                         std::uint32_t peer_pid, const std::function<bool()>& can_keep) {
+  bool claimed = decide(message, first, second, peer_pid);
+  if (claimed && can_keep && !can_keep()) {
+    claimed = false;
+    // The second offer belongs to whichever host claims the thread query.
+    claimed_threads_.erase(peer_pid);
+  }
   // A new query from a process means its earlier claim led nowhere (a pid
   // used again by a later run, or a capture that failed): only the claim
   // just made counts.

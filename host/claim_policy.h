@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,9 +26,10 @@ class ClaimPolicy {
       : mode_(mode), only_pid_(only_pid) {}
 
   // `peer_pid`: the process at the other end of the connection, as the
-  // kernel tells it.
+  // kernel tells it. `can_keep`, asked only for a query the mode would claim:
+  // false makes it no claim, so that the query goes on to the next host.
   bool claims(std::uint32_t message, std::uint32_t first, std::uint32_t second,
-              std::uint32_t peer_pid);
+              std::uint32_t peer_pid, const std::function<bool()>& can_keep = {});
   // True once per claimed offer of `peer_pid`; the claim is used up by it.
   // The delivery carries no process id of its own, so the kernel's word for
   // the sender is what ties it to the claim.

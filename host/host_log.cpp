@@ -12,7 +12,7 @@ std::string log_line(const ServedMessage& served, int taken) {
     case Kind::kQuery:
       std::snprintf(text, sizeof text, "query 0x%x first=%u second=0x%08x from=%u %s", q.message,
                     q.first, q.second, served.peer_pid, served.claimed ? "claimed" : "passed");
-      return text;
+      return served.detail.empty() ? text : text + (": " + served.detail);
     case Kind::kScreen:
       if (served.claimed) {
         std::snprintf(text, sizeof text, "screen %d from=%u saved ", taken, served.peer_pid);

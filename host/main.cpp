@@ -18,22 +18,57 @@
 
 namespace {
 
+// A host that cannot save a screen (a full disk, a file-size limit, a
+// directory it may no longer write) declines every offer, so that another
+// host gets it, until a file the size of a screen's can be written again.
+// That is tried before the first claim and after every failed save.
 class FileSink : public host::ScreenSink {
  public:
-  explicit FileSink(const host::HostOptions& options) : options_(options) {}
+  FileSink(const host::HostOptions& options, const host::HostLog& log)
+      : options_(options), log_(log) {}
   bool take(const host::ReceivedScreen& screen, std::uint32_t pid, std::string& detail) override {
     const std::string base =
         host::save_screen(options_.out_directory, options_.prefix, taken_ + 1, screen, pid, detail);
-    if (base.empty()) return false;
+    if (base.empty()) {
+      known_to_save_ = false;
+      declining(detail);
+      return false;
+    }
     ++taken_;
     detail = base;
+    return true;
+  }
+  bool ready(std::string& why) override {
+    if (known_to_save_) return true;
+    std::string error;
+    if (!host::can_save_into(options_.out_directory, platform::current_process_id(), error)) {
+      declining(error);
+      why = "cannot save: " + error;
+      return false;
+    }
+    if (declining_) log_.write("saving again into " + options_.out_directory);
+    declining_ = false;
+    known_to_save_ = true;
     return true;
   }
   int taken() const { return taken_; }
 
  private:
+  // Said once when the host starts to decline, even when quiet: a script
+  // waiting for screens learns why none come.
+  void declining(const std::string& error) {
+    if (declining_) return;
+    declining_ = true;
+    std::fprintf(stderr,
+                 "sectorsum-host: cannot save into %s (%s); passing on every offer until it can\n",
+                 options_.out_directory.c_str(), error.c_str());
+  }
+
   const host::HostOptions& options_;
+  const host::HostLog& log_;
   int taken_ = 0;
+  bool known_to_save_ = false;
+  bool declining_ = false;
 };
 
 bool make_out_directory(const std::string& path, std::string& error) {
@@ -77,7 +112,7 @@ int main(int argc, char** argv) {
   log.write("listening " + endpoint.address());
 
   host::ClaimPolicy policy(options.mode, options.only_pid);
-  FileSink sink(options);
+  FileSink sink(options, log);
   host::ScreenTaker taker(policy, sink, [&](const host::ServedMessage& served) {
     log.write(host::log_line(served, sink.taken()));
   });

@@ -29,6 +29,13 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
 
 }  // namespace
 
+bool can_save_into(const std::string& directory, unsigned host_pid, std::string& error) {
+  const std::string probe = directory + "/.probe-" + std::to_string(host_pid);
+  if (!write_whole_file(probe, std::string(kProbeBytes, ' '), error)) return false;
+  std::remove(probe.c_str());
+  return true;
+}
+
 std::string save_screen(const std::string& directory, const std::string& prefix, int number,
                         const ReceivedScreen& screen, unsigned pid, std::string& error) {
   const std::string base = directory + "/" + prefix + "-" + std::to_string(number);

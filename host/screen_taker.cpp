@@ -7,7 +7,8 @@ bool ScreenTaker::claims(const platform::HostQuery& query, std::uint32_t sender)
   served.kind = ServedMessage::Kind::kQuery;
   served.peer_pid = sender;
   served.query = query;
-  served.claimed = policy_.claims(query.message, query.first, query.second, sender);
+  served.claimed = policy_.claims(query.message, query.first, query.second, sender,
+                                  [&] { return sink_.ready(served.detail); });
   report_(served);
   return served.claimed;
 }

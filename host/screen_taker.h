@@ -21,6 +21,9 @@ class ScreenSink {
   // False (with the reason in `detail`) when the screen could not be kept;
   // on success `detail` says where it went.
   virtual bool take(const ReceivedScreen& screen, std::uint32_t pid, std::string& detail) = 0;
+  // False (with the reason in `why`) while a screen could not be kept now:
+  // the host then claims nothing, so that another host gets the offer.
+  virtual bool ready(std::string& /*why*/) { return true; }
 };
 
 // What one message brought, for the host's log.

@@ -52,6 +52,17 @@ inline constexpr std::size_t kStartRecordHandleOffset = 4;
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
                      std::uint32_t second, void* start_record);
 
+// Once the run's result is decided, before its screen is offered, an
+// interrupt (Ctrl+C) no longer stops the run: it ends the hand-off's waits at
+// once, what is left of the hand-off gives up without waiting, and the run
+// ends with its own exit code. hand_off_begins() is called then. On Linux
+// the interrupt stays the fault handler's, which calls end_host_waits() for
+// it; on Windows, where the console's control handler would end the
+// process, one of ours takes it from here on.
+void hand_off_begins();
+// Every later wait of the hand-off counts as over. Safe in a signal handler.
+void end_host_waits();
+
 // A part of a message's payload; the parts travel one after the other.
 struct MessagePart {
   const void* data;

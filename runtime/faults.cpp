@@ -15,13 +15,18 @@
 // point of the innermost call from the program's own code, with that
 // routine's frame, as if the call itself had faulted.
 //
+// An interrupt during the end-of-run hand-off is no fault: the run's result
+// is decided by then, and the interrupt only ends the hand-off's waits.
+//
 // The handler allocates nothing and takes no lock.
 #include "runtime/faults.h"
 
+#include "platform/handoff_transport.h"
 #include "runtime/error_state.h"
 #include "runtime/fault_instruction.h"
 #include "runtime/fault_numbers.h"
 #include "runtime/fpu.h"
+#include "runtime/screen_handoff.h"
 #include "runtime/stop.h"
 
 namespace runtime {
@@ -40,6 +45,12 @@ __attribute__((noinline)) void JUMPTOHANDLEERRORFRAME(void* faulting_frame) {
 
 platform::FaultDisposition SYSWIN32_I386_EXCEPTION_HANDLER(const platform::FaultRecord& record,
                                                            platform::FaultContext& context) {
+  // The run's result is decided before the hand-off: an interrupt there
+  // ends the hand-off's waits, and the run ends with its own exit code.
+  if (record.code == platform::kControlCExit && HANDOFF_UNDER_WAY) {
+    platform::end_host_waits();
+    return platform::FaultDisposition::kResume;
+  }
   const FaultRow row = map_fault(
       record.code, record.code == platform::kAccessViolation && IS_PREFETCH(record.address));
   if (row.dismissed) return platform::FaultDisposition::kResume;

@@ -48,9 +48,7 @@ long offer(std::uint32_t* recipients, std::uint32_t first) {
                                    address32(&STARTCOMMUNICATIONREC), &STARTCOMMUNICATIONREC);
 }
 
-}  // namespace
-
-void JEXOUTPUT() {
+void offer_screen() {
   std::uint32_t recipients = platform::kBroadcastApplications;
   const std::uint32_t pid = platform::current_process_id();
   const std::uint32_t tid = platform::current_thread_id();
@@ -67,6 +65,18 @@ void JEXOUTPUT() {
   };
   platform::send_host_message(STARTCOMMUNICATIONREC.JEXHANDLE, platform::kMessageScreen, 0,
                               address32(&CONSOLEINFOREC), parts, 2);
+}
+
+}  // namespace
+
+std::atomic<bool> HANDOFF_UNDER_WAY = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void JEXOUTPUT() {
+  HANDOFF_UNDER_WAY = true;
+  platform::hand_off_begins();
+  offer_screen();
+  HANDOFF_UNDER_WAY = false;
 }
 
 bool GETCONSOLETEXT() {

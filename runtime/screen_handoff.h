@@ -3,6 +3,7 @@
 // travel in exactly this layout.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,6 +46,11 @@ extern TCONSOLEINFOREC CONSOLEINFOREC;
 // Step 4 of the stop sequence: offers the screen and delivers it to the host
 // that claims it.
 void JEXOUTPUT();
+
+// True while JEXOUTPUT runs. The run's result is decided by then: an
+// interrupt that comes meanwhile only ends the hand-off's waits (faults.cpp).
+// Read in a signal handler.
+extern std::atomic<bool> HANDOFF_UNDER_WAY;
 
 // Captures the whole screen buffer into CONSOLEINFOREC and the cell buffer;
 // false when no console screen buffer can be read. Closes the handle it read

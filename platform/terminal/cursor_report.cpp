@@ -1,10 +1,16 @@
 #include "platform/terminal/cursor_report.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace platform {
 namespace {
 
 // Rows and columns of a terminal fit in 5 digits; longer is not a report.
 constexpr int kMaxDigits = 5;
+// The last row or column, 1-based, that a console coordinate holds: a larger
+// number would wrap round to some other cell.
+constexpr int kMaxCoordinate = std::numeric_limits<std::int16_t>::max() + 1;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -43,7 +49,8 @@ CursorReportScan find_cursor_report(std::string_view bytes) {
     int row = 0;
     int column = 0;
     const CursorReportScan::Result r = match_at(bytes, at, end, row, column);
-    if (r == CursorReportScan::kFound && row > 0 && column > 0) {
+    if (r == CursorReportScan::kFound && row > 0 && column > 0 && row <= kMaxCoordinate &&
+        column <= kMaxCoordinate) {
       scan.result = CursorReportScan::kFound;
       scan.begin = at;
       scan.end = end;

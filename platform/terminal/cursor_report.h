@@ -21,7 +21,8 @@ struct CursorReportScan {
 };
 
 // Looks for the first complete report in `bytes`; kPartial when there is
-// none but the bytes end with the beginning of one.
+// none but the bytes end with the beginning of one. A report of a cell beyond
+// the console's coordinates is none.
 CursorReportScan find_cursor_report(std::string_view bytes);
 
 }  // namespace platform

@@ -5,10 +5,13 @@
 // the offers of the run it started (--pid) all the same. The cases that are
 // the same on Windows are in handoff_cases_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +95,42 @@ TEST(HandoffEndToEndTest, AUsersOwnHostNeitherSeesNorDisturbsTheTests) {
   EXPECT_FALSE(std::ifstream(users_out / "screen-1.txt").good());
 }
 
+// A host started under one spelling of the runtime directory gets the screen
+// of a run started under another spelling of the same directory.
+TEST(HandoffEndToEndTest, ARunFindsTheHostWhateverSpellingOfTheDirectoryEachHas) {
+  testing_support::ScratchDirectory session;
+  const std::string link = session.path() + "-link";
+  ASSERT_EQ(::symlink(session.path().c_str(), link.c_str()), 0);
+  std::string doubled = session.path();
+  doubled.insert(doubled.rfind('/'), "/");
+  const struct {
+    const char* name;
+    std::string directory;
+  } spellings[] = {
+      {"a trailing slash", session.path() + "/"},
+      {"a doubled slash", doubled},
+      {"a closing /.", session.path() + "/."},
+      {"a symbolic link", link},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    testing_support::ScratchDirectory out;
+    PtyOptions options = sectorsum();
+    options.env = {"XDG_RUNTIME_DIR=" + spelling.directory};
+    PtySession s(options);
+    HostProcess host(SECTORSUM_HOST_EXE, host_args(s.pid(), out.path()),
+                     {"XDG_RUNTIME_DIR=" + session.path()});
+    ASSERT_TRUE(host.wait_for_line("listening " + session.path() + "/sectorsum/host-"));
+    ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+    ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+    EXPECT_EQ(s.exit_code(), 0);
+    ASSERT_TRUE(host.wait_exit());
+    EXPECT_EQ(host.exit_code(), 0);
+    expect_final_screen_of(out, s, static_cast<std::uint32_t>(s.pid()));
+  }
+  ::unlink(link.c_str());
+}
+
 // A host that accepts connections but never answers: each query waits for it
 // only up to the time limit.
 TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
@@ -113,6 +152,82 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// Ctrl+C while the end of a completed run waits for hosts that never answer
+// ends the wait at once, and the run keeps its own exit code: its result was
+// decided before the hand-off.
+TEST(HandoffEndToEndTest, CtrlCDuringTheHandOffEndsItAndKeepsTheRunsExitCode) {
+  platform::RendezvousPath directory;
+  ASSERT_TRUE(platform::rendezvous_directory(directory));
+  ASSERT_TRUE(platform::create_rendezvous_directory(directory.text));
+  // Each keeps the run waiting for about a second.
+  std::vector<std::string> paths;
+  std::vector<int> hung;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    platform::RendezvousPath path;
+    ASSERT_TRUE(platform::host_socket_path(directory.text, 0xffe00000u + k, path));
+    paths.push_back(path.text);
+    hung.push_back(testing_support::listen_at(path.text, 8));
+  }
+
+  PtySession s(sectorsum());
+  type_worked_example(s);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  s.send("\x03");
+  const auto pressed = Clock::now();
+  const bool ended = s.wait_exit(std::chrono::seconds(15));
+  const auto elapsed = Clock::now() - pressed;
+  for (const int fd : hung) ::close(fd);
+  for (const std::string& path : paths) ::unlink(path.c_str());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_FALSE(s.screen().contains("Runtime error")) << testing_support::screen_text(s);
+  // Six silent hosts would hold it for six seconds.
+  EXPECT_LT(elapsed, std::chrono::seconds(2));
+}
+
+// A host that cannot write its files (here a file-size limit of a few bytes,
+// which holds for it alone: a full disk for this host and nothing else)
+// declines the offers, so that a second host gets the screens, and says why;
+// once it can write again it takes them again.
+TEST(HandoffEndToEndTest, AHostThatCannotSaveDeclinesUntilItCanAgain) {
+  testing_support::ScratchDirectory full_out;
+  testing_support::ScratchDirectory other_out;
+  HostProcess full(SECTORSUM_HOST_EXE, {"--claim", "first", "--out", full_out.path()});
+  ASSERT_TRUE(full.wait_for_line("listening "));
+  rlimit limit{16, RLIM_INFINITY};
+  ASSERT_EQ(::prlimit(full.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  // It claims only the thread query, which a run asks only when no host
+  // claimed its first offer.
+  HostProcess other(SECTORSUM_HOST_EXE, {"--claim", "thread", "--out", other_out.path()});
+  ASSERT_TRUE(other.wait_for_line("listening "));
+
+  const auto run = [] {
+    auto s = std::make_unique<PtySession>(sectorsum());
+    type_worked_example(*s);
+    EXPECT_TRUE(s->wait_exit(std::chrono::seconds(10)));
+    EXPECT_EQ(s->exit_code(), 0);
+    return s;
+  };
+  const auto declined = run();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  expect_final_screen_of(other_out, *declined, static_cast<std::uint32_t>(declined->pid()));
+  EXPECT_FALSE(std::ifstream(full_out / "screen-1.info").good());
+  EXPECT_TRUE(full.wait_for_line("sectorsum-host: cannot save into " + full_out.path()));
+  // Each offer it passed on says why.
+  EXPECT_TRUE(std::any_of(full.lines().begin(), full.lines().end(), [](const std::string& line) {
+    return line.find(" passed: cannot save: ") != std::string::npos;
+  }));
+
+  limit.rlim_cur = RLIM_INFINITY;
+  ASSERT_EQ(::prlimit(full.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+  const auto taken = run();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  expect_final_screen_of(full_out, *taken, static_cast<std::uint32_t>(taken->pid()));
+  EXPECT_TRUE(full.wait_for_line("saving again into " + full_out.path()));
+  EXPECT_FALSE(std::ifstream(other_out / "screen-2.info").good());
 }
 
 }  // namespace

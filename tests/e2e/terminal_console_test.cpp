@@ -37,6 +37,16 @@ std::vector<std::string> blank_rows(int n) {
 
 constexpr const char* kEarlierOutput = "$ make\r\nbuilt\r\n$ ./program\r\n";
 
+// The window of 25 rows after kEarlierOutput, with "Here" at `row`.
+std::vector<std::string> earlier_output_and_here_at(std::size_t row) {
+  std::vector<std::string> rows = blank_rows(25);
+  rows[0] = "$ make";
+  rows[1] = "built";
+  rows[2] = "$ ./program";
+  rows[row] = "Here";
+  return rows;
+}
+
 TEST(TerminalConsole, ClearsTheWindowAndWritesAtItsTopLeft) {
   PtyOptions options = scene({"clear"});
   options.earlier_output = kEarlierOutput;
@@ -105,13 +115,21 @@ TEST(TerminalConsole, StartsAtTheCursorTheTerminalReportsAndKeepsWhatItShowed) {
   options.earlier_output = kEarlierOutput;
   PtySession s(options);
   ASSERT_TRUE(s.wait_exit());
-  std::vector<std::string> expected = blank_rows(25);
-  expected[0] = "$ make";
-  expected[1] = "built";
-  expected[2] = "$ ./program";
-  expected[3] = "Here";
-  EXPECT_EQ(s.rows(), expected);
+  EXPECT_EQ(s.rows(), earlier_output_and_here_at(3));
   EXPECT_EQ(s.cursor(), (ScreenPos{3, 4}));
+}
+
+// Something that looks like an answer but names a row no console coordinate
+// holds (65541 would wrap round to row 5) is no answer: the real one that
+// follows places the window.
+TEST(TerminalConsole, AnAnswerBeyondTheConsoleCoordinatesIsNone) {
+  PtyOptions options = scene({"here"});
+  options.earlier_output = kEarlierOutput;
+  options.keys_before_answer = "\x1b[65541;1R";
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_exit());
+  EXPECT_EQ(s.rows(), earlier_output_and_here_at(3));
+  EXPECT_EQ(s.exit_code(), 0);
 }
 
 TEST(TerminalConsole, StartsAtTheBottomLeftWhenTheTerminalDoesNotAnswer) {
@@ -120,12 +138,7 @@ TEST(TerminalConsole, StartsAtTheBottomLeftWhenTheTerminalDoesNotAnswer) {
   options.answer_queries = false;
   PtySession s(options);
   ASSERT_TRUE(s.wait_exit());
-  std::vector<std::string> expected = blank_rows(25);
-  expected[0] = "$ make";
-  expected[1] = "built";
-  expected[2] = "$ ./program";
-  expected[24] = "Here";
-  EXPECT_EQ(s.rows(), expected);
+  EXPECT_EQ(s.rows(), earlier_output_and_here_at(24));
   EXPECT_EQ(s.exit_code(), 0);
 }
 

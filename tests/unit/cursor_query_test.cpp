@@ -30,6 +30,13 @@ TEST(CursorReport, IsFoundAmongTypedKeysAndTellsApartWhatIsNotOne) {
       {"\x1b[;5R", CursorReportScan::kNone, 0, 0, 0, 0},
       {"\x1b[0;0R", CursorReportScan::kNone, 0, 0, 0, 0},
       {"\x1b[123456;1R", CursorReportScan::kNone, 0, 0, 0, 0},
+      // The last cell a console coordinate holds; beyond it, numbers that
+      // would wrap round to another cell are no answer.
+      {"\x1b[32768;32768R", CursorReportScan::kFound, 0, 14, 32767, 32767},
+      {"\x1b[44664;22R", CursorReportScan::kNone, 0, 0, 0, 0},
+      {"\x1b[65541;1R", CursorReportScan::kNone, 0, 0, 0, 0},
+      {"\x1b[1;32769R", CursorReportScan::kNone, 0, 0, 0, 0},
+      {"\x1b[99999;5R\x1b[3;4R", CursorReportScan::kFound, 10, 16, 3, 2},
       {"\x1bO5R", CursorReportScan::kNone, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {

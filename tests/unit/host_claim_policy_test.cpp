@@ -131,3 +131,31 @@ TEST(HostClaimPolicyTest, TakesAScreenOnlyFromAProcessWhoseOfferItClaimed) {
 }
 
 }  // namespace
+
+// A host that cannot keep a screen now claims nothing: the query goes on to
+// the next host, no screen is expected from that process, and a thread query
+// declined so leaves the second offer to whichever host claims the query.
+TEST(HostClaimPolicyTest, AClaimTheHostCannotKeepIsNone) {
+  int asked = 0;
+  const auto cannot_keep = [&] {
+    ++asked;
+    return false;
+  };
+  host::ClaimPolicy first(ClaimMode::kFirstOffer, std::nullopt);
+  EXPECT_FALSE(first.claims(kMessageOffer, 100, 0x400000, 100, cannot_keep));
+  EXPECT_FALSE(first.accepts_screen(100));
+  EXPECT_EQ(asked, 1);
+  // Only a query the mode would claim asks whether it can be kept.
+  host::ClaimPolicy other_pid(ClaimMode::kFirstOffer, 200u);
+  EXPECT_FALSE(other_pid.claims(kMessageOffer, 100, 0x400000, 100, cannot_keep));
+  EXPECT_EQ(asked, 1);
+
+  host::ClaimPolicy thread(ClaimMode::kThreadQuery, std::nullopt);
+  EXPECT_FALSE(thread.claims(kMessageThreadQuery, 101, 100, 100, cannot_keep));
+  EXPECT_FALSE(thread.claims(kMessageOffer, 101, 0x400000, 100, [] { return true; }));
+  EXPECT_FALSE(thread.accepts_screen(100));
+  // Once it can again, it claims as before.
+  EXPECT_TRUE(thread.claims(kMessageThreadQuery, 101, 100, 100, [] { return true; }));
+  EXPECT_TRUE(thread.claims(kMessageOffer, 101, 0x400000, 100, [] { return true; }));
+  EXPECT_TRUE(thread.accepts_screen(100));
+}

@@ -134,8 +134,18 @@ TEST(RendezvousTest, TheDirectoryFollowsTheSessionsRuntimeDirectory) {
     std::optional<std::string> value;
     std::string directory;
   };
+  // Spelled otherwise, the same directory gives the same path: runs and hosts
+  // meet whatever the spelling each was started with.
+  const std::string link = scratch / "link";
+  ASSERT_EQ(::symlink(scratch.path().c_str(), link.c_str()), 0);
+  std::string doubled = scratch.path();
+  doubled.insert(doubled.rfind('/'), "/");
   const Case cases[] = {
       {"a runtime directory", scratch.path(), scratch / "sectorsum"},
+      {"with a trailing slash", scratch.path() + "/", scratch / "sectorsum"},
+      {"with a doubled slash", doubled, scratch / "sectorsum"},
+      {"with a closing /.", scratch.path() + "/.", scratch / "sectorsum"},
+      {"through a symbolic link", link, scratch / "sectorsum"},
       {"unset", std::nullopt, fallback},
       {"empty", "", fallback},
       {"relative", "run/user", fallback},

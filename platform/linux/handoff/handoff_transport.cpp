@@ -106,6 +106,13 @@ void store_claim(const Answer& answer, void* start_record) {
 
 }  // namespace
 
+// The interrupt is the fault handler's (signal_owners.h): nothing to take.
+void hand_off_begins() {}
+
+void end_host_waits() {
+  end_all_waits();
+}
+
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
                      std::uint32_t second, void* start_record) {
   if (recipients == nullptr || (*recipients & kBroadcastApplications) == 0) return -1;
@@ -123,6 +130,7 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
     return -1;
   int asked = 0;
   for (const std::uint32_t handle : handles) {
+    if (all_waits_ended()) return 1;
     RendezvousPath path;
     Answer answer;
     bool reached = false;
@@ -142,7 +150,8 @@ std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std
                                 std::uint32_t second, const MessagePart* parts, int part_count) {
   RendezvousPath directory;
   RendezvousPath path;
-  if (!rendezvous_directory(directory) || !rendezvous_directory_usable(directory.text) ||
+  if (all_waits_ended() || !rendezvous_directory(directory) ||
+      !rendezvous_directory_usable(directory.text) ||
       !host_socket_path(directory.text, handle, path))
     return 0;
   Answer answer;

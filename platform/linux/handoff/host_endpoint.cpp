@@ -223,8 +223,11 @@ void stop_host_on_signals() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
-  // A run that goes away mid-answer must not end the host.
+  // A run that goes away mid-answer must not end the host, and neither must
+  // a file-size limit its output runs into: a write beyond it fails as on a
+  // full disk, and the host declines screens until it can save again.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stop_requested() {

@@ -57,18 +57,19 @@ bool handle_of_line(const std::string& line, const std::string& directory, std::
   const std::size_t start = static_cast<std::size_t>(path_at);
   if (line.compare(start, directory.size(), directory) != 0) return false;
   const std::string name = line.substr(start + directory.size());
+  // The kernel writes no NUL into a path: a name cut short by one is not the
+  // line's.
+  if (name.find('\0') != std::string::npos) return false;
   return parse_host_socket_name(name.c_str(), handle) ||
          (name[0] == '.' && parse_host_socket_name(name.c_str() + 1, handle));
 }
 
 }  // namespace
 
-bool listening_host_handles(const char* directory, std::vector<std::uint32_t>& handles) {
+bool listening_host_handles_in(const std::string& table, const char* directory,
+                               std::vector<std::uint32_t>& handles) {
   handles.clear();
   try {
-    std::string table;
-    if (!read_whole(g_test_table.empty() ? kKernelTable : g_test_table.c_str(), table))
-      return false;
     const std::string prefix = std::string(directory) + "/";
     std::size_t at = table.find('\n');  // after the heading
     while (at != std::string::npos && at + 1 < table.size()) {
@@ -82,6 +83,18 @@ bool listening_host_handles(const char* directory, std::vector<std::uint32_t>& h
     return true;
   } catch (const std::bad_alloc&) {
     handles.clear();
+    return false;
+  }
+}
+
+bool listening_host_handles(const char* directory, std::vector<std::uint32_t>& handles) {
+  handles.clear();
+  try {
+    std::string table;
+    if (!read_whole(g_test_table.empty() ? kKernelTable : g_test_table.c_str(), table))
+      return false;
+    return listening_host_handles_in(table, directory, handles);
+  } catch (const std::bad_alloc&) {
     return false;
   }
 }

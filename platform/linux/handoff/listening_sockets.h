@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -14,6 +15,10 @@ namespace platform {
 // own; in ascending order. False when the table cannot be read (no /proc):
 // then only a connection tells. Never throws.
 bool listening_host_handles(const char* directory, std::vector<std::uint32_t>& handles);
+
+// The same from the text of such a table, heading line first.
+bool listening_host_handles_in(const std::string& table, const char* directory,
+                               std::vector<std::uint32_t>& handles);
 
 // Tests read a table of their own instead of the kernel's (a missing file
 // stands for a system without /proc); nullptr goes back to the kernel's.

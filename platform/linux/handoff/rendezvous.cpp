@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,10 +56,15 @@ bool rendezvous_directory(RendezvousPath& out) {
   }
   // The login session's runtime directory is the user's own from the start;
   // a directory under /tmp is whoever's creates it first.
+  // Runs and hosts started with the same directory spelled otherwise (a
+  // trailing slash, "//", "/.", a symbolic link) meet only through one path
+  // for it, and the kernel's socket table names a socket by the path it was
+  // bound to: both take the canonical one.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && is_directory(runtime) &&
-      std::strlen(runtime) + sizeof "/sectorsum" - 1 <= kMaxDirectoryLength)
-    return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/sectorsum", runtime));
+  char canonical[PATH_MAX];
+  if (runtime && runtime[0] == '/' && ::realpath(runtime, canonical) && is_directory(canonical) &&
+      std::strlen(canonical) + sizeof "/sectorsum" - 1 <= kMaxDirectoryLength)
+    return formatted(out, std::snprintf(out.text, sizeof out.text, "%s/sectorsum", canonical));
   const unsigned uid = ::geteuid();
   char run_user[64];
   std::snprintf(run_user, sizeof run_user, "/run/user/%u", uid);

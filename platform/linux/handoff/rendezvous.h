@@ -1,10 +1,9 @@
 // The per-user directory where hosts listen: $XDG_RUNTIME_DIR/sectorsum where
 // the login session names its runtime directory (an absolute path of a
-// directory), else /run/user/<uid>/sectorsum when /run/user/<uid> exists,
-// /tmp/sectorsum-<uid> otherwise. Only a real directory of the user, closed to
-// group and others, is used: anyone who can put a socket there could take the
-// user's screens. Each host listens on a
-// socket named for its handle, host-<8 lower-case hex digits>.
+// directory, taken in its canonical spelling), else /run/user/<uid>/sectorsum when /run/user/<uid>
+// exists, /tmp/sectorsum-<uid> otherwise. Only a real directory of the user, closed to group and
+// others, is used: anyone who can put a socket there could take the user's screens. Each host
+// listens on a socket named for its handle, host-<8 lower-case hex digits>.
 #pragma once
 
 #include <sys/un.h>

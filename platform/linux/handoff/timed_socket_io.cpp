@@ -4,10 +4,25 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace platform {
+namespace {
+
+volatile std::sig_atomic_t g_all_waits_ended = 0;
+
+}  // namespace
+
+void end_all_waits() {
+  g_all_waits_ended = 1;
+}
+
+bool all_waits_ended() {
+  return g_all_waits_ended != 0;
+}
 
 int Deadline::remaining_ms() const {
+  if (all_waits_ended()) return 0;
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(at_ - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;

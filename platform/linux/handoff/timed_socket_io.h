@@ -9,11 +9,16 @@
 
 namespace platform {
 
+// Ends every wait of this process at once, for good: from then on every
+// deadline counts as passed. Safe in a signal handler.
+void end_all_waits();
+bool all_waits_ended();
+
 class Deadline {
  public:
   explicit Deadline(int limit_ms)
       : at_(std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms)) {}
-  // 0 once the deadline has passed.
+  // 0 once the deadline has passed, or once end_all_waits() was called.
   int remaining_ms() const;
 
  private:

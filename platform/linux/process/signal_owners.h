@@ -62,7 +62,9 @@ inline constexpr SignalOwners kTable[] = {
     {SIGTRAP, kFaults, kFaults, kSystem, kNone},
     {SIGSYS, kFaults, kFaults, kSystem, kNone},
     // The interrupt key: a run-time error once the run-time can report it;
-    // the stop for it happens where the interrupt found the program.
+    // the stop for it happens where the interrupt found the program. During
+    // the end-of-run hand-off the fault handler takes it as the end of the
+    // hand-off's waits instead.
     {SIGINT, kHeld, kFaults, kTerminal, kEnd},
     // The job control and the window.
     {SIGTSTP, kTerminal, kTerminal, kTerminal, kStop},

@@ -14,9 +14,38 @@ namespace platform {
 static_assert(kBroadcastApplications == BSM_APPLICATIONS);
 static_assert(kQueryDeny == BROADCAST_QUERY_DENY);
 
+namespace {
+
+// Set from the console's control thread; the hand-off's thread reads it.
+volatile LONG g_waits_ended = 0;
+
+// The console's own handler would end the process with the exit code of an
+// interrupt. A broadcast or delivery under way runs to its end; what is left
+// of the hand-off is skipped.
+BOOL WINAPI on_console_control(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  end_host_waits();
+  return TRUE;
+}
+
+bool interrupted() {
+  return InterlockedCompareExchange(&g_waits_ended, 0, 0) != 0;
+}
+
+}  // namespace
+
+void hand_off_begins() {
+  SetConsoleCtrlHandler(on_console_control, TRUE);
+}
+
+void end_host_waits() {
+  InterlockedExchange(&g_waits_ended, 1);
+}
+
 // The host writes the record; nothing is stored here.
 long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint32_t first,
                      std::uint32_t second, void*) {
+  if (interrupted()) return 1;
   DWORD heard_by = *recipients;
   const long result = BroadcastSystemMessageA(BSF_QUERY, &heard_by, message, first, second);
   *recipients = heard_by;
@@ -27,6 +56,7 @@ long broadcast_query(std::uint32_t* recipients, std::uint32_t message, std::uint
 std::uint32_t send_host_message(std::uint32_t handle, std::uint32_t message, std::uint32_t first,
                                 std::uint32_t second, const MessagePart*, int) {
   DWORD_PTR result = 0;
+  if (interrupted()) return 0;
   if (!SendMessageTimeoutA(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle)), message,
                            first, second, SMTO_NORMAL, kDeliveryLimitMs, &result))
     return 0;
