@@ -23,7 +23,10 @@ const char kHostUsage[] =
     "  -n, --count N       end after N screens (default: until interrupted)\n"
     "  -t, --timeout SECS  end after SECS seconds; exit status 2 if fewer than N came\n"
     "  -q, --quiet         no log, only errors\n"
-    "  -h, --help          show this text\n";
+    "  -h, --help          show this text\n"
+    "      --version       show the version\n";
+
+const char kHostVersion[] = "sectorsum-host " SECTORSUM_VERSION "\n";
 
 namespace {
 
@@ -54,6 +57,7 @@ ParseResult parse_host_options(int argc, const char* const* argv, HostOptions& o
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
     if (arg == "-h" || arg == "--help") return ParseResult::kHelp;
+    if (arg == "--version") return ParseResult::kVersion;
     if (arg == "-q" || arg == "--quiet") {
       options.quiet = true;
       continue;

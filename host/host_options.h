@@ -19,11 +19,14 @@ struct HostOptions {
   bool quiet = false;    // no log, only errors
 };
 
-enum class ParseResult { kRun, kHelp, kError };
+enum class ParseResult { kRun, kHelp, kVersion, kError };
 
 ParseResult parse_host_options(int argc, const char* const* argv, HostOptions& options,
                                std::string& error);
 
 extern const char kHostUsage[];
+
+// "sectorsum-host 1.2.3", the version of the project it was built from.
+extern const char kHostVersion[];
 
 }  // namespace host

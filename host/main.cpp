@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
     case host::ParseResult::kHelp:
       std::fputs(host::kHostUsage, stdout);
       return 0;
+    case host::ParseResult::kVersion:
+      std::fputs(host::kHostVersion, stdout);
+      return 0;
     case host::ParseResult::kError:
       std::fprintf(stderr, "sectorsum-host: %s\n%s", error.c_str(), host::kHostUsage);
       return 1;

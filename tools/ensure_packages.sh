@@ -19,6 +19,11 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
   clang-format shellcheck strace)
 
+# What building the packages takes (tools/package.sh) and checking them:
+# lintian, and man for the manual pages.
+# shellcheck disable=SC2034
+sectorsum_package_packages=(debhelper dpkg-dev lintian zip unzip man-db groff-base)
+
 # The name of the calling script, for its messages.
 ensure_packages_caller="./$(basename "$0")"
 

@@ -5,6 +5,7 @@
 #   tools/windows.sh packages         install what is missing (as root or via sudo)
 #   tools/windows.sh build [TARGETS]  build build/windows (sectorsum.exe and its tests)
 #   tools/windows.sh run [ARGS]       build when needed, start it under Wine here
+#   tools/windows.sh host [ARGS]      the same for sectorsum-host.exe, in the same prefix
 #   tools/windows.sh prefix DIR       make the Wine prefix DIR if it is missing
 #   tools/windows.sh start DIR        start DIR's Wine server, detached from this terminal
 #   tools/windows.sh stop DIR         end DIR's Wine server and every process in it
@@ -79,6 +80,19 @@ stop_server() {
   in_prefix "$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 }
 
+# Builds the program `name` when needed and becomes it, under Wine in this
+# terminal; the program and its host share the prefix, so that the host's
+# window gets the program's offers.
+start_program() {
+  local name="$1"
+  shift
+  install_packages
+  build_program "$name"
+  make_prefix "$run_prefix"
+  exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$run_prefix" WINEDEBUG=-all \
+    wine "$windows_build/$name.exe" "$@"
+}
+
 case "${1:-}" in
   packages) install_packages ;;
   build)
@@ -88,17 +102,17 @@ case "${1:-}" in
     ;;
   run)
     shift
-    install_packages
-    build_program sectorsum
-    make_prefix "$run_prefix"
-    exec env -u DISPLAY -u WAYLAND_DISPLAY WINEPREFIX="$run_prefix" WINEDEBUG=-all \
-      wine "$windows_build/sectorsum.exe" "$@"
+    start_program sectorsum "$@"
+    ;;
+  host)
+    shift
+    start_program sectorsum-host "$@"
     ;;
   prefix) make_prefix "$2" ;;
   start) start_server "$2" ;;
   stop) stop_server "$2" ;;
   *)
-    sed -n '2,10p' "$0" >&2
+    sed -n '2,11p' "$0" >&2
     exit 2
     ;;
 esac

@@ -40,6 +40,7 @@ TEST(HostOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(parse({"-c", "none"}, defaults), ParseResult::kRun);
   EXPECT_EQ(defaults.mode, host::ClaimMode::kNone);
   EXPECT_EQ(parse({"--help"}, defaults), ParseResult::kHelp);
+  EXPECT_EQ(parse({"-q", "--version"}, defaults), ParseResult::kVersion);
 }
 
 TEST(HostOptionsTest, RefusesBadValues) {

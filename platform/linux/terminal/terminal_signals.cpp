@@ -45,8 +45,12 @@ void note(std::atomic<bool>& what) {
   what.store(true);
   const int saved_errno = errno;
   const char byte = 1;
-  // Non-blocking: a pipe already full has all the wake-up it needs.
-  if (g_wake_write >= 0) (void)::write(g_wake_write, &byte, 1);
+  // Non-blocking: a pipe already full has all the wake-up it needs, so a
+  // write that fails is no failure (and a cast to void does not tell glibc's
+  // fortified write so).
+  if (g_wake_write >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(g_wake_write, &byte, 1);
+  }
   errno = saved_errno;
 }
 
