@@ -59,12 +59,16 @@ void move_to_end(TEXTREC& t) {
   }
 }
 
+// Puts a typed character into the line where it has room; false when full.
+bool keep(TEXTREC& t, char16_t c) {
+  if (t.BUFPOS >= t.BUFSIZE - 2) return false;
+  t.BUFPTR[t.BUFPOS] = c;
+  ++t.BUFPOS;
+  return true;
+}
+
 void store(TEXTREC& t, char16_t c) {
-  if (t.BUFPOS < t.BUFSIZE - 2) {
-    t.BUFPTR[t.BUFPOS] = c;
-    ++t.BUFPOS;
-    WRITECHAR(c);
-  }
+  if (keep(t, c)) WRITECHAR(c);
 }
 
 // Printable ASCII: echoed as it is, in every code page, wherever it lands.
@@ -85,12 +89,10 @@ void store_typed(TEXTREC& t, std::uint16_t code, PlacedCursor& cursor) {
   char16_t run[256];
   std::uint32_t n = 0;
   for (;;) {
-    if (t.BUFPOS < t.BUFSIZE - 2 && n < std::size(run)) {
-      t.BUFPTR[t.BUFPOS] = code;
-      ++t.BUFPOS;
-      run[n++] = code;
-    }
-    if (!key_in_lookahead() || SPECIALKEY || !is_plain_text(SCANCODE)) break;
+    if (keep(t, code)) run[n++] = code;
+    // A full run leaves the keys behind it in the lookahead for the next
+    // round; a full line drops them, as it drops every key typed beyond it.
+    if (n == std::size(run) || !key_in_lookahead() || SPECIALKEY || !is_plain_text(SCANCODE)) break;
     code = READKEY();
   }
   if (n == 0) return;
