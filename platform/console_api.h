@@ -27,10 +27,6 @@ bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint3
 // `character` is an 8-bit character of the ANSI code page.
 bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
                                    std::uint32_t* written);
-bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
-                                    std::uint32_t* written);
-bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
-                                    Coord from, std::uint32_t* written);
 // Stores `count` cells, characters with their attributes, from `from` on
 // along one row: the run has to fit in the rest of the row (WriteConsoleOutputW
 // with a grid of one row).
@@ -43,15 +39,11 @@ bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_o
 bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written);
 
 bool get_number_of_console_input_events(Handle h, std::uint32_t& count);
-// Takes the oldest waiting event; false when none is waiting.
-bool read_console_input(Handle h, InputEvent& event);
 // Takes up to `capacity` of the waiting events at once, oldest first, into
-// `events`; `count` says how many. With none waiting it first blocks as
-// wait_console_input() does, and may then bring none (the wait can end
+// `events`; `count` says how many. With none waiting it first blocks until
+// more input may have arrived, and may then bring none (the wait can end
 // without an event). False when input has ended for good.
 bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity, std::uint32_t& count);
-// Blocks until more input may have arrived; false when input has ended for good.
-bool wait_console_input(Handle h);
 
 // Shows pending screen changes now.
 void present_console();

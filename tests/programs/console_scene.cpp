@@ -85,15 +85,16 @@ void controls() {
 
 void keys() {
   const platform::Handle in = platform::get_std_handle(platform::StdHandle::kInput);
-  for (;;) {
-    platform::InputEvent event;
-    while (platform::read_console_input(in, event)) {
-      if (!event.key.key_down || event.key.character == 0) continue;
-      write(std::to_string(event.key.character) + " ");
+  platform::InputEvent events[16];
+  std::uint32_t count = 0;
+  while (platform::read_console_input(in, events, 16, count)) {
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const platform::KeyEvent& key = events[k].key;
+      if (!key.key_down || key.character == 0) continue;
+      write(std::to_string(key.character) + " ");
       console::WRITEEND(OUTPUT);
-      if (event.key.character == u'q') return;
+      if (key.character == u'q') return;
     }
-    if (!platform::wait_console_input(in)) return;
   }
 }
 

@@ -47,44 +47,21 @@ TEST(WindowsConsoleCalls, FillsRunOnAcrossTheRowEndFromTheirFirstCell) {
   EXPECT_EQ(screen.cell(2, 3).attributes, TestScreen::kStartAttributes);
 }
 
-TEST(WindowsConsoleCalls, CharactersAndAttributesAreStoredAsGivenWithoutMovingTheCursor) {
-  TestScreen screen(20, 6);
-  ASSERT_TRUE(platform::set_console_cursor_position(screen.handle(), Coord{0, 5}));
-  // Control codes are stored as characters, not acted on.
-  const std::u16string text =
-      u"A\tB\x1b"
-      u"C\r";
-  std::uint32_t written = 0;
-  ASSERT_TRUE(platform::write_console_output_character(screen.handle(), text.data(),
-                                                       static_cast<std::uint32_t>(text.size()),
-                                                       Coord{3, 2}, &written));
-  EXPECT_EQ(written, text.size());
-  const std::uint16_t attributes[] = {0x4F, 0x2A};
-  ASSERT_TRUE(platform::write_console_output_attribute(screen.handle(), attributes, 2, Coord{4, 2},
-                                                       &written));
-  for (std::size_t k = 0; k < text.size(); ++k)
-    EXPECT_EQ(screen.cell(static_cast<int>(3 + k), 2).character, text[k]) << "cell " << k;
-  EXPECT_EQ(screen.cell(3, 2).attributes, TestScreen::kStartAttributes);
-  EXPECT_EQ(screen.cell(4, 2).attributes, 0x4F);
-  EXPECT_EQ(screen.cell(5, 2).attributes, 0x2A);
-  platform::ScreenBufferInfo info;
-  ASSERT_TRUE(platform::get_console_screen_buffer_info(screen.handle(), info));
-  EXPECT_EQ(info.cursor_position, (Coord{0, 5}));
-}
-
 TEST(WindowsConsoleCalls, CellsGoInWithTheirAttributesAlongOneRowWithoutMovingTheCursor) {
   TestScreen screen(20, 6);
   ASSERT_TRUE(platform::set_console_cursor_position(screen.handle(), Coord{0, 5}));
-  const CharInfo cells[] = {{u'x', 0x1E}, {u'\t', 0x07}, {u'y', 0x4F}};
+  // Control codes are stored as characters, not acted on.
+  const CharInfo cells[] = {
+      {u'x', 0x1E}, {u'\t', 0x07}, {u'y', 0x4F}, {u'\x1b', 0x2A}, {u'\r', 0x1E}};
   std::uint32_t written = 0;
-  ASSERT_TRUE(platform::write_console_output(screen.handle(), cells, 3, Coord{5, 1}, &written));
-  EXPECT_EQ(written, 3u);
-  for (int k = 0; k < 3; ++k) {
+  ASSERT_TRUE(platform::write_console_output(screen.handle(), cells, 5, Coord{5, 1}, &written));
+  EXPECT_EQ(written, 5u);
+  for (int k = 0; k < 5; ++k) {
     EXPECT_EQ(screen.cell(5 + k, 1).character, cells[k].character) << "cell " << k;
     EXPECT_EQ(screen.cell(5 + k, 1).attributes, cells[k].attributes) << "cell " << k;
   }
   EXPECT_EQ(screen.cell(4, 1).attributes, TestScreen::kStartAttributes);
-  EXPECT_EQ(screen.cell(8, 1).character, u' ');
+  EXPECT_EQ(screen.cell(10, 1).character, u' ');
   // Past the row's end nothing is stored: the next row keeps its cells.
   ASSERT_TRUE(platform::write_console_output(screen.handle(), cells, 3, Coord{18, 3}, &written));
   EXPECT_EQ(written, 2u);

@@ -28,7 +28,7 @@ DWORD WINAPI type_7_later(void* input) {
   return 0;
 }
 
-TEST(WindowsKeyEvents, QueuedEventsComeBackOneByOneWithTheirFields) {
+TEST(WindowsKeyEvents, QueuedEventsComeBackInOrderWithTheirFields) {
   HANDLE input = empty_console_input();
   queue_key(input, true, 'A', 0x1E, L'a', SHIFT_PRESSED);
   queue_key(input, false, 'A', 0x1E, L'a', SHIFT_PRESSED);
@@ -36,20 +36,19 @@ TEST(WindowsKeyEvents, QueuedEventsComeBackOneByOneWithTheirFields) {
   std::uint32_t waiting = 0;
   ASSERT_TRUE(platform::get_number_of_console_input_events(as_handle(input), waiting));
   EXPECT_EQ(waiting, 3u);
-  ASSERT_TRUE(platform::wait_console_input(as_handle(input))) << "events are waiting";
 
-  platform::InputEvent event;
-  ASSERT_TRUE(platform::read_console_input(as_handle(input), event));
-  EXPECT_EQ(event.event_type, platform::kKeyEventType);
-  EXPECT_EQ(event.key, (platform::KeyEvent{true, 1, 'A', 0x1E, u'a', platform::kShiftPressed}));
-  ASSERT_TRUE(platform::read_console_input(as_handle(input), event));
-  EXPECT_FALSE(event.key.key_down);
-  ASSERT_TRUE(platform::read_console_input(as_handle(input), event));
-  EXPECT_EQ(event.key, (platform::KeyEvent{true, 1, VK_LEFT, 0x4B, 0,
-                                           platform::kEnhancedKey | platform::kLeftCtrlPressed}));
-  EXPECT_FALSE(platform::read_console_input(as_handle(input), event)) << "nothing is left";
+  platform::InputEvent events[8];
+  std::uint32_t count = 0;
+  ASSERT_TRUE(platform::read_console_input(as_handle(input), events, 8, count));
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(events[0].event_type, platform::kKeyEventType);
+  EXPECT_EQ(events[0].key, (platform::KeyEvent{true, 1, 'A', 0x1E, u'a', platform::kShiftPressed}));
+  EXPECT_FALSE(events[1].key.key_down);
+  EXPECT_EQ(events[2].key,
+            (platform::KeyEvent{true, 1, VK_LEFT, 0x4B, 0,
+                                platform::kEnhancedKey | platform::kLeftCtrlPressed}));
   ASSERT_TRUE(platform::get_number_of_console_input_events(as_handle(input), waiting));
-  EXPECT_EQ(waiting, 0u);
+  EXPECT_EQ(waiting, 0u) << "nothing is left";
 }
 
 TEST(WindowsKeyEvents, WaitingEventsComeInOneReadUpToWhatItTakes) {

@@ -100,22 +100,6 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
   return true;
 }
 
-bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
-                                    std::uint32_t* written) {
-  ConsoleModel* c = output_console(h);
-  if (!c) return false;
-  set_written(written, c->screen().write_characters(text, count, from));
-  return true;
-}
-
-bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
-                                    Coord from, std::uint32_t* written) {
-  ConsoleModel* c = output_console(h);
-  if (!c) return false;
-  set_written(written, c->screen().write_attributes(attributes, count, from));
-  return true;
-}
-
 bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
                           std::uint32_t* written) {
   ConsoleModel* c = output_console(h);
@@ -162,16 +146,6 @@ bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
   return true;
 }
 
-bool read_console_input(Handle h, InputEvent& event) {
-  ConsoleModel* c = input_console(h);
-  if (!c) return false;
-  if (c->events().empty()) c->pump_input();
-  if (c->events().empty()) return false;
-  event = c->events().front();
-  c->events().pop_front();
-  return true;
-}
-
 bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
                         std::uint32_t& count) {
   count = 0;
@@ -179,9 +153,9 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
   if (!c) return false;
   std::deque<InputEvent>& queue = c->events();
   if (queue.empty()) {
-    // As wait_console_input(): what is drawn is shown before the wait. The
-    // wait comes back at once for what has arrived already, and tells the
-    // read that follows that it has something to read.
+    // Whatever is drawn must be on the screen before the user is waited
+    // for. The wait comes back at once for what has arrived already, and
+    // tells the read that follows that it has something to read.
     c->present();
     if (!c->wait_input()) return false;
   }
@@ -191,15 +165,6 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
     queue.pop_front();
   }
   return true;
-}
-
-bool wait_console_input(Handle h) {
-  ConsoleModel* c = input_console(h);
-  if (!c) return false;
-  if (!c->events().empty()) return true;
-  // Whatever is drawn must be on the screen before the user is waited for.
-  c->present();
-  return c->wait_input();
 }
 
 void present_console() {

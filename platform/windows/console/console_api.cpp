@@ -100,23 +100,6 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
   return ok != FALSE;
 }
 
-bool write_console_output_character(Handle h, const char16_t* text, std::uint32_t count, Coord from,
-                                    std::uint32_t* written) {
-  DWORD n = 0;
-  const BOOL ok = WriteConsoleOutputCharacterW(native(h), reinterpret_cast<const WCHAR*>(text),
-                                               count, native(from), &n);
-  set_written(written, n);
-  return ok != FALSE;
-}
-
-bool write_console_output_attribute(Handle h, const std::uint16_t* attributes, std::uint32_t count,
-                                    Coord from, std::uint32_t* written) {
-  DWORD n = 0;
-  const BOOL ok = WriteConsoleOutputAttribute(native(h), attributes, count, native(from), &n);
-  set_written(written, n);
-  return ok != FALSE;
-}
-
 bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
                           std::uint32_t* written) {
   const COORD grid_size{static_cast<SHORT>(count), 1};
@@ -167,17 +150,6 @@ bool get_number_of_console_input_events(Handle h, std::uint32_t& count) {
   return true;
 }
 
-bool read_console_input(Handle h, InputEvent& event) {
-  if (is_stream_input(h)) return take_stream_event(event);
-  DWORD waiting = 0;
-  if (!GetNumberOfConsoleInputEvents(native(h), &waiting) || waiting == 0) return false;
-  INPUT_RECORD record;
-  DWORD n = 0;
-  if (!ReadConsoleInputW(native(h), &record, 1, &n) || n == 0) return false;
-  event = from_native(record);
-  return true;
-}
-
 bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
                         std::uint32_t& count) {
   count = 0;
@@ -194,12 +166,6 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
   if (!ReadConsoleInputW(native(h), records, wanted, &n)) return false;
   for (DWORD k = 0; k < n; ++k) events[count++] = from_native(records[k]);
   return true;
-}
-
-bool wait_console_input(Handle h) {
-  if (is_stream_input(h)) return wait_stream_input();
-  // The console input handle is signalled while events are waiting.
-  return WaitForSingleObject(native(h), INFINITE) == WAIT_OBJECT_0;
 }
 
 // The console draws every change itself.
