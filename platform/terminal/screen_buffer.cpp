@@ -57,12 +57,6 @@ std::uint32_t ScreenBuffer::write_characters(const char16_t* text, std::uint32_t
   return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell.character = text[k]; });
 }
 
-std::uint32_t ScreenBuffer::write_attributes(const std::uint16_t* attributes, std::uint32_t count,
-                                             Coord from) {
-  return store_run(from, count,
-                   [&](CharInfo& cell, std::uint32_t k) { cell.attributes = attributes[k]; });
-}
-
 std::uint32_t ScreenBuffer::write_cells(const CharInfo* cells, std::uint32_t count, Coord from) {
   return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell = cells[k]; });
 }

@@ -37,7 +37,6 @@ class ScreenBuffer {
   std::uint32_t fill_attribute(std::uint16_t attribute, std::uint32_t count, Coord from);
   std::uint32_t fill_character(char16_t character, std::uint32_t count, Coord from);
   std::uint32_t write_characters(const char16_t* text, std::uint32_t count, Coord from);
-  std::uint32_t write_attributes(const std::uint16_t* attributes, std::uint32_t count, Coord from);
   std::uint32_t write_cells(const CharInfo* cells, std::uint32_t count, Coord from);
 
   // Moves the cells of `source` so that its top-left cell lands on

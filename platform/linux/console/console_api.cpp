@@ -47,10 +47,6 @@ void attach_console(ConsoleModel* console, ConsoleAttachment attachment) {
   g_device_open = false;
 }
 
-ConsoleModel* attached_console() {
-  return g_console;
-}
-
 Handle get_std_handle(StdHandle which) {
   return g_std[static_cast<int>(which)];
 }
@@ -165,10 +161,6 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
     queue.pop_front();
   }
   return true;
-}
-
-void present_console() {
-  if (g_console) g_console->present();
 }
 
 void make_no_window_active() {}

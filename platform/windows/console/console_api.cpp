@@ -168,9 +168,6 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
   return true;
 }
 
-// The console draws every change itself.
-void present_console() {}
-
 void make_no_window_active() {
   SetActiveWindow(nullptr);
 }
