@@ -85,6 +85,11 @@ for section in .stab .stabstr; do
   grep -q " $section " <<<"$sections" || fail "/usr/bin/sectorsum has no $section"
 done
 grep -q ' .debug_info ' <<<"$sections" && fail "/usr/bin/sectorsum still has its DWARF"
+# Both bind every symbol at start-up (bindnow), so relro covers the GOT.
+for program in sectorsum sectorsum-host; do
+  readelf -d "$scratch/deb/usr/bin/$program" | grep -qE 'FLAGS(_1)?.* (BIND_NOW|NOW)' ||
+    fail "/usr/bin/$program is not linked with -z now"
+done
 
 unzip -q "$zip" -d "$scratch/zip"
 windows="$scratch/zip/sectorsum-$version"
