@@ -59,10 +59,14 @@ show_test_progress() {
   return 0
 }
 
-# ctest pads each result line with dots to its longest test name; in a log
-# the padding becomes three dots, so that the lines stay short.
+# ctest pads each result line with dots to its longest test name, and names
+# a value-parameterised GoogleTest case with its value a second time
+# ("  # GetParam() = ..."); in a log the padding becomes three dots and the
+# repeated value goes, so that the lines stay short.
 unpad_test_results() {
-  sed -u -E 's/^( *[0-9]+\/[0-9]+ +Test +#[0-9]+: [^ ]+) \.+ +/\1 ... /'
+  local result='^( *[0-9]+/[0-9]+ +Test +#[0-9]+: .*)'
+  sed -u -E -e 's/^( *Start +[0-9]+: .*)  # GetParam\(\) = .*$/\1/' \
+    -e "s|$result \\.+ *|\\1 ... |" -e "s|$result  # GetParam\\(\\) = .* \\.\\.\\. |\\1 ... |"
 }
 
 # Runs ctest in `dir` with the given options, every test shown as it passes.

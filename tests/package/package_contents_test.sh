@@ -87,7 +87,9 @@ done
 grep -q ' .debug_info ' <<<"$sections" && fail "/usr/bin/sectorsum still has its DWARF"
 # Both bind every symbol at start-up (bindnow), so relro covers the GOT.
 for program in sectorsum sectorsum-host; do
-  readelf -d "$scratch/deb/usr/bin/$program" | grep -qE 'FLAGS(_1)?.* (BIND_NOW|NOW)' ||
+  # Read whole first: grep -q ending the pipe early would fail it (pipefail).
+  dynamic="$(readelf -d "$scratch/deb/usr/bin/$program")"
+  grep -qE 'FLAGS(_1)?.* (BIND_NOW|NOW)' <<<"$dynamic" ||
     fail "/usr/bin/$program is not linked with -z now"
 done
 

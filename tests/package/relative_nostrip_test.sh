@@ -29,7 +29,9 @@ deb="$scratch/cwd/out/sectorsum_${version}_$(dpkg --print-architecture).deb"
 if [[ -f $deb ]]; then
   dpkg-deb -x "$deb" "$scratch/deb"
   for program in sectorsum sectorsum-host; do
-    readelf -S -W "$scratch/deb/usr/bin/$program" | grep -q ' \.debug_info ' ||
+    # Read whole first: grep -q ending the pipe early would fail it (pipefail).
+    sections="$(readelf -S -W "$scratch/deb/usr/bin/$program")"
+    grep -q ' \.debug_info ' <<<"$sections" ||
       fail "DEB_BUILD_OPTIONS=nostrip was dropped: $program has no DWARF"
   done
 fi
