@@ -33,6 +33,7 @@
 #include "platform/linux/console/console_attachment.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/cursor_query.h"
+#include "platform/linux/terminal/key_releases.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_signals.h"
 #include "platform/linux/terminal/tty_mode.h"
@@ -212,6 +213,7 @@ void open_terminal_console(StartedConsole& started) {
       // The pop is due from the moment the push may have reached the terminal.
       set_terminal_sequences(tty, keyboard_protocol_enter(), leave_sequence(true));
       write_to_terminal(tty, keyboard_protocol_enter());
+      follow_key_releases(STDIN_FILENO);
     }
   } else {
     answer.before = read_queued(STDIN_FILENO, started.early.queued);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/process/write_all.h"
+#include "platform/linux/terminal/key_releases.h"
 
 namespace platform {
 namespace {
@@ -118,7 +119,9 @@ void set_terminal_sequences(int fd, std::string_view take, std::string_view leav
 
 void release_terminal() {
   int expected = kTaken;
-  if (g_state.compare_exchange_strong(expected, kReleased)) leave_now();
+  if (!g_state.compare_exchange_strong(expected, kReleased)) return;
+  leave_now();
+  forget_pressed_keys();
 }
 
 void retake_terminal() {
@@ -131,7 +134,11 @@ void retake_terminal() {
 }
 
 void restore_tty_modes() {
-  if (g_state.exchange(kGone) == kTaken) leave_now();
+  if (g_state.exchange(kGone) != kTaken) return;
+  // Still in raw mode and under the keyboard protocol: the releases of the
+  // keys just pressed arrive as reports the program can read and drop.
+  await_key_releases();
+  leave_now();
 }
 
 }  // namespace platform
