@@ -156,14 +156,11 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
     // Whatever is drawn must be on the screen before the user is waited
     // for. The wait comes back at once for what has arrived already, and
     // tells the read that follows that it has something to read.
-    c->present();
+    c->present_before_input();
     if (!c->wait_input()) return false;
   }
   c->pump_input();
-  while (count < capacity && !queue.empty()) {
-    events[count++] = queue.front();
-    queue.pop_front();
-  }
+  count = c->take_events(events, capacity);
   return true;
 }
 
