@@ -101,7 +101,10 @@ void PlainTextRenderer::present(ScreenBuffer& screen) {
 void PlainTextRenderer::present_before_input(ScreenBuffer& screen) {
   // A typed line that the device showed without its end (the input ended in
   // the middle of it) stands there as typed: the output goes on behind it.
-  if (echo_shown_) typed_line_ended(screen);
+  if (echo_shown_) {
+    typed_line_ended(screen);
+    line_end_shown_ = false;
+  }
   advance(screen, true);
 }
 
