@@ -64,7 +64,7 @@ void PlainTextRenderer::end_line(const CharInfo* cells, int width) {
   if (line_end_shown_)
     line_end_shown_ = false;
   else if (!runs_on)
-    text_ += '\n';
+    text_ += line_end_;
   ++line_;
   column_ = 0;
 }
@@ -79,7 +79,7 @@ void PlainTextRenderer::advance(ScreenBuffer& screen, bool up_to_cursor) {
   const int width = screen.size().x;
   if (cursor_line < line_) {
     // Back up the window: what was written so far ends its line.
-    if (column_ > 0 && !line_end_shown_) text_ += '\n';
+    if (column_ > 0 && !line_end_shown_) text_ += line_end_;
     line_end_shown_ = false;
     line_ = cursor_line;
     column_ = 0;
@@ -131,11 +131,13 @@ void PlainTextRenderer::finish(const ScreenBuffer& screen) {
   if (column_ == 0 && end == 0) return;
   // A row's glyphs and the line break, in one write.
   constexpr int kMaxRow = 1024;
-  char bytes[3 * kMaxRow + 1];
+  constexpr std::size_t kMaxLineEnd = 2;
+  char bytes[3 * kMaxRow + kMaxLineEnd];
   std::size_t n = 0;
   for (int x = column_; x < end && x < kMaxRow; ++x)
     n += encode_glyph(cells[x].character, bytes + n);
-  if (!line_end_shown_) bytes[n++] = '\n';
+  if (!line_end_shown_)
+    for (std::size_t k = 0; k < line_end_.size() && k < kMaxLineEnd; ++k) bytes[n++] = line_end_[k];
   column_ = 0;
   ++line_;
   line_end_shown_ = false;

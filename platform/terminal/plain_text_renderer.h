@@ -37,7 +37,10 @@ class PlainTextRenderer : public ScreenRenderer {
  public:
   using Sink = std::function<void(std::string_view)>;
 
-  explicit PlainTextRenderer(Sink sink) : sink_(std::move(sink)) {}
+  // `line_end`: what ends a line of the text ("\n", or "\r\n" where text
+  // files end their lines so).
+  explicit PlainTextRenderer(Sink sink, std::string_view line_end = "\n")
+      : line_end_(line_end), sink_(std::move(sink)) {}
 
   void present(ScreenBuffer& screen) override;
   void present_before_input(ScreenBuffer& screen) override;
@@ -74,6 +77,7 @@ class PlainTextRenderer : public ScreenRenderer {
   bool line_end_shown_ = false;
   // A typed line is being echoed that the device has shown itself.
   bool echo_shown_ = false;
+  std::string line_end_;
   std::string text_;
   // Set while a present writes: a way out that cuts into it leaves the line.
   bool writing_ = false;

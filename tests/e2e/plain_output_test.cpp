@@ -4,24 +4,18 @@
 // back-trace), and a terminal that takes no escape sequences (TERM=dumb)
 // gets the same lines, typed lines being its own line editing's. No escape
 // sequence is ever written there.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/linux/process/write_all.h"
-#include "tests/support/child_environment.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/transcript_run.h"
 
 namespace {
 
@@ -33,39 +27,11 @@ using testing_support::PtySession;
 using testing_support::ScratchDirectory;
 using testing_support::screen_text;
 
-// The worked example of order 3, typed line by line, and the whole dialogue
-// as its transcript reads: the line end before the cleared window and the
-// two that the matrix display begins with stand one after the other.
-const std::string kWorkedExampleInput = "3\n1\n2.4\n3\n4\n5\n6\n7\n8.4\n9\n\n";
-const std::vector<std::string> kWorkedExampleLines = {
-    "Vvedite koli4estvo strok i stolbcov - 3",
-    "A[1, 1] = ? 1",
-    "A[1, 2] = ? 2.4",
-    "A[1, 3] = ? 3",
-    "A[2, 1] = ? 4",
-    "A[2, 2] = ? 5",
-    "A[2, 3] = ? 6",
-    "A[3, 1] = ? 7",
-    "A[3, 2] = ? 8.4",
-    "A[3, 3] = ? 9",
-    "",
-    "",
-    "",
-    "      MATRICA",
-    "",
-    "    1    2    3",
-    "    4    5    6",
-    "    7    8    9",
-    "",
-    "Summa elementov lezhashih vyshe i nizhe perese4enija",
-    "glavnoj i pobo4noj diagonalej  =   11",
-    "",
-};
+const std::string& kWorkedExampleInput = testing_support::kWorkedExampleInput;
+const std::vector<std::string>& kWorkedExampleLines = testing_support::worked_example_transcript();
 
 std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  return testing_support::joined_lines(lines, "\n");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -80,52 +46,11 @@ std::string file_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
+using RunResult = testing_support::TranscriptRun;
 
-// The program with `input` on a pipe and standard output to a file, in a
-// session of its own without a controlling terminal, standard error to
-// /dev/null.
 RunResult run_without_terminal(const std::string& input) {
-  ScratchDirectory scratch;
-  const std::string out_path = scratch / "out.txt";
-  int in[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return {};
-  const std::vector<std::string> env = testing_support::environment_with({"LC_ALL=C"});
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    dup2(in[0], STDIN_FILENO);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    char* argv[] = {const_cast<char*>(SECTORSUM_EXE), nullptr};
-    execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  platform::write_all(in[1], input.data(), input.size());
-  close(in[1]);
-  RunResult run;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return run;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.output = file_text(out_path);
-  return run;
+  return testing_support::run_without_terminal(SECTORSUM_EXE, {}, {"LC_ALL=C"}, input,
+                                               std::chrono::seconds(20));
 }
 
 TEST(Transcript, AWholeRunIsTheDialogueAsItWent) {
