@@ -241,6 +241,18 @@ void open_terminal_console(StartedConsole& started) {
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
 
+// Raw mode on a terminal on standard input that is not the output's, and
+// the keys it had queued, as typed; nothing where standard input is no
+// terminal.
+std::string take_keys_terminal() {
+  if (!isatty(STDIN_FILENO)) return {};
+  const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
+  follow_terminal_signals();
+  std::string typed = read_queued(STDIN_FILENO, early.queued);
+  undo_input_translation(typed, early.queued, early.found_input_flags);
+  return typed;
+}
+
 // The console written as plain text, for the way out to end its last line.
 ConsoleModel* g_plain_console = nullptr;
 PlainTextRenderer* g_plain_renderer = nullptr;
@@ -273,27 +285,14 @@ void open_dumb_terminal_console() {
     console->set_lines_shown_by_device(true);
     console->set_input(make_stream_input(STDIN_FILENO));
   } else {
-    std::string typed;
-    if (isatty(STDIN_FILENO)) {
-      const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
-      follow_terminal_signals();
-      typed = read_queued(STDIN_FILENO, early.queued);
-      undo_input_translation(typed, early.queued, early.found_input_flags);
-    }
-    console->set_input(keys_from_standard_input(std::move(typed), -1));
+    console->set_input(keys_from_standard_input(take_keys_terminal(), -1));
   }
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, STDOUT_FILENO)});
 }
 
 void open_transcript_console() {
   const bool keys_from_terminal = isatty(STDIN_FILENO);
-  std::string typed;
-  if (keys_from_terminal) {
-    const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
-    follow_terminal_signals();
-    typed = read_queued(STDIN_FILENO, early.queued);
-    undo_input_translation(typed, early.queued, early.found_input_flags);
-  }
+  std::string typed = take_keys_terminal();
   const Coord size = keys_from_terminal      ? terminal_size(STDIN_FILENO)
                      : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
                                              : kFallbackSize;

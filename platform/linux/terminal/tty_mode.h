@@ -58,6 +58,7 @@ void release_terminal();
 void retake_terminal();
 
 // The release on the way out: afterwards the terminal is never taken again.
+// It first takes the releases of the keys still held (key_releases.h).
 void restore_tty_modes();
 
 }  // namespace platform
