@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -210,6 +211,26 @@ TEST(TerminalEdges, NoKeyReleaseIsLeftForTheShellAfterTheRun) {
   EXPECT_EQ(s.output().find("1:3u"), std::string::npos);
   EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
   EXPECT_EQ(s.stty_settings(), s.stty_settings_before());
+}
+
+// The same for a run stopped by Ctrl+C: left Ctrl and C are both still down
+// when the run ends; the stop waits for both releases.
+TEST(TerminalEdges, NoKeyReleaseIsLeftForTheShellAfterCtrlC) {
+  PtyOptions options = exercise(25, testing_support::kReportColumns);
+  options.keyboard_protocol = true;
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_for_prompt(testing_support::kOrderPrompt));
+  ASSERT_TRUE(s.wait_until([&] { return count_of(s.output(), kProtocolPush) == 1; }));
+  s.send("\x1b[57442;5u\x1b[99;5u");  // left Ctrl, then C with Ctrl
+  s.send_after(std::chrono::milliseconds(20), "\x1b[99;5:3u");
+  s.send_after(std::chrono::milliseconds(30), "\x1b[57442;1:3u");
+  ASSERT_TRUE(s.wait_exit());
+  ASSERT_TRUE(s.sends_done());
+  s.settle();
+  EXPECT_EQ(s.exit_code(), 217);
+  EXPECT_EQ(s.unread_input(), "");
+  EXPECT_EQ(s.output().find(":3u"), std::string::npos);
+  EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
 }
 
 // The wait status of a process that ends by `signal_number` with no handler.
