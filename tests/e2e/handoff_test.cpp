@@ -154,6 +154,43 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
+// Thousands of connections from one process of the user, each with two bytes
+// of a request and then nothing, hold up no run: the host drops that
+// process's oldest ones to serve the newest, and the run's screen comes.
+TEST(HandoffEndToEndTest, ThousandsOfStalledConnectionsOfOneProcessHoldUpNoRun) {
+  constexpr int kStalled = 3000;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < kStalled + 256) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kStalled + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  }
+  ASSERT_GE(files.rlim_cur, static_cast<rlim_t>(kStalled + 256)) << "too few descriptors";
+
+  testing_support::ScratchDirectory out;
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args(s.pid(), out.path()));
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  platform::RendezvousPath directory;
+  platform::RendezvousPath socket;
+  ASSERT_TRUE(platform::rendezvous_directory(directory));
+  ASSERT_TRUE(
+      platform::host_socket_path(directory.text, static_cast<std::uint32_t>(host.pid()), socket));
+  std::vector<testing_support::StalledConnection> stalled;
+  for (int k = 0; k < kStalled; ++k) stalled.emplace_back(socket.text, 2);
+
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 0);
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0);
+  expect_final_screen_of(out, s, static_cast<std::uint32_t>(s.pid()));
+  const std::string dropped =
+      "refused from=" + std::to_string(::getpid()) + ": too many connections at once";
+  EXPECT_TRUE(std::any_of(host.lines().begin(), host.lines().end(),
+                          [&](const std::string& line) { return line.starts_with(dropped); }));
+}
+
 // A host that cannot write its files (here a file-size limit of a few bytes,
 // which holds for it alone: a full disk for this host and nothing else)
 // declines the offers, so that a second host gets the screens, and says why;
