@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handoff_protocol.h"
+#include "platform/handoff_transport.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/handoff_screens.h"
@@ -152,6 +154,32 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// A host that claims thread queries claims only one that names the process
+// it comes from: a query naming another process, and the second offer after
+// it, go on to the next host. The same queries naming this process are
+// claimed.
+TEST(HandoffEndToEndTest, AThreadQueryNamingAnotherProcessIsNotClaimed) {
+  testing_support::ScratchDirectory out;
+  HostProcess host(SECTORSUM_HOST_EXE, {"--claim", "thread", "--out", out.path()});
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  const auto me = static_cast<std::uint32_t>(::getpid());
+  constexpr std::uint32_t kThread = 0x4321;
+  std::uint8_t start_record[platform::kStartRecordSize] = {};
+  const auto ask = [&](std::uint32_t message, std::uint32_t second) {
+    std::uint32_t recipients = platform::kBroadcastApplications;
+    return platform::broadcast_query(&recipients, message, kThread, second,
+                                     message == platform::kMessageOffer ? start_record : nullptr);
+  };
+  for (const std::uint32_t other : {me + 1, 1u, 0u}) {
+    EXPECT_NE(ask(platform::kMessageThreadQuery, other), 0) << "naming process " << other;
+    EXPECT_NE(ask(platform::kMessageOffer, 0x1000), 0) << "after a query naming " << other;
+  }
+  EXPECT_EQ(ask(platform::kMessageThreadQuery, me), 0);
+  EXPECT_EQ(ask(platform::kMessageOffer, 0x1000), 0);
+  EXPECT_TRUE(host.wait_for_line("query 0xc336 first=" + std::to_string(kThread) +
+                                 " second=0x00000001 from=" + std::to_string(me) + " passed"));
 }
 
 // Thousands of connections from one process of the user, each with two bytes
