@@ -14,29 +14,28 @@
 #include "host/host_log.h"
 #include "host/host_options.h"
 #include "host/screen_files.h"
+#include "host/screen_rooms.h"
 #include "host/screen_taker.h"
 #include "platform/host_endpoint.h"
 #include "platform/process_ids.h"
-#include "platform/reserved_room.h"
 
 namespace {
 
-// A host claims a screen only while it holds the room to keep it: a file
-// allocated in its directory, as large as the largest screen a run may send.
-// A screen that comes is written over that room as it came (.cells), so
-// that it is kept however full the disk has become since; its four files are
-// made from it then, or, when there is no room for them, as soon as there
-// is. The room is taken again at once. While it cannot be (a full disk, a
-// file-size limit, a directory it may no longer write), the host declines
-// every offer, so that another host gets it, and tries again at each offer.
+// A host claims a screen only while it holds the room to keep it
+// (host/screen_rooms.h). A screen that comes is written over a room as it
+// came (.cells), so that it is kept however full the disk has become since;
+// its four files are made from it then, or, when there is no room for them,
+// as soon as there is. The rooms are topped up at once. While they cannot be
+// (a full disk, a file-size limit, a directory it may no longer write), the
+// host declines every offer, so that another host gets it, and tries again
+// at each offer.
 class FileSink : public host::ScreenSink {
  public:
   FileSink(const host::HostOptions& options, const host::HostLog& log)
       : options_(options),
         log_(log),
-        room_(options.out_directory + "/.room-" + std::to_string(platform::current_process_id())) {}
+        rooms_(options.out_directory, platform::current_process_id()) {}
   ~FileSink() override {
-    std::remove(room_.c_str());
     for (const Pending& p : pending_)
       std::fprintf(stderr, "sectorsum-host: screen kept only as %s.cells\n", p.base.c_str());
   }
@@ -48,12 +47,13 @@ class FileSink : public host::ScreenSink {
         options_.out_directory + "/" + options_.prefix + "-" + std::to_string(taken_ + 1);
     std::vector<host::ScreenFile> files = host::screen_files(screen, pid);
     std::string error;
-    // Without the room (never claimed so) the files are all there is.
+    // Without a room (never claimed so) the files are all there is.
+    const std::string room = rooms_.use_room();
     const bool kept_as_cells =
-        holding_room_ &&
-        host::write_into_room(room_, base + ".cells", host::delivered_records(screen), error);
-    holding_room_ = false;
-    if (host::write_screen_files(base, files, error)) {
+        !room.empty() &&
+        host::write_into_room(room, base + ".cells", host::delivered_records(screen), error);
+    const bool saved = host::write_screen_files(base, files, error);
+    if (saved) {
       if (kept_as_cells) std::remove((base + ".cells").c_str());
       detail = base;
     } else if (kept_as_cells) {
@@ -61,18 +61,31 @@ class FileSink : public host::ScreenSink {
       pending_.push_back({base, std::move(files)});
     } else {
       detail = error;
-      hold_room();
-      return false;
     }
+    hold_rooms();
+    if (!saved && !kept_as_cells) return false;
     ++taken_;
-    hold_room();
     return true;
   }
   bool ready(std::string& why) override {
     write_pending();
-    if (holding_room_ || hold_room()) return true;
-    why = "cannot save: " + room_error_;
+    std::string error;
+    if (rooms_.promise(error)) {
+      saving_again();
+      return true;
+    }
+    declining(error);
+    why = "cannot save: " + error;
     return false;
+  }
+  // The room for the next screen, from the start and after each screen.
+  void hold_rooms() {
+    std::string error;
+    if (rooms_.top_up(error)) {
+      saving_again();
+    } else {
+      declining(error);
+    }
   }
   // The files of screens kept only as they came, as far as there is room.
   void write_pending() {
@@ -93,15 +106,9 @@ class FileSink : public host::ScreenSink {
     std::vector<host::ScreenFile> files;
   };
 
-  bool hold_room() {
-    if (!platform::allocate_file(room_, host::kScreenRoomBytes, room_error_)) {
-      declining(room_error_);
-      return false;
-    }
-    holding_room_ = true;
+  void saving_again() {
     if (declining_) log_.write("saving again into " + options_.out_directory);
     declining_ = false;
-    return true;
   }
   // Said once when the host starts to decline, even when quiet: a script
   // waiting for screens learns why none come.
@@ -115,11 +122,9 @@ class FileSink : public host::ScreenSink {
 
   const host::HostOptions& options_;
   const host::HostLog& log_;
-  const std::string room_;
+  host::ScreenRooms rooms_;
   int taken_ = 0;
-  bool holding_room_ = false;
   bool declining_ = false;
-  std::string room_error_;
   std::vector<Pending> pending_;
 };
 
@@ -165,9 +170,7 @@ int main(int argc, char** argv) {
 
   host::ClaimPolicy policy(options.mode, options.only_pid);
   FileSink sink(options, log);
-  // The room for the first screen is held from the start.
-  std::string declined;
-  sink.ready(declined);
+  sink.hold_rooms();
   host::ScreenTaker taker(policy, sink, [&](const host::ServedMessage& served) {
     log.write(host::log_line(served, sink.taken()));
   });

@@ -14,4 +14,9 @@ namespace platform {
 // allocate it ahead (a file system that cannot is one whose room is unsure).
 bool allocate_file(const std::string& path, std::uint64_t bytes, std::string& error);
 
+// Whether this process may write a file of `bytes` bytes at all: false, with
+// the reason in `error`, under a file-size limit below that, which makes
+// writing over a room allocated before the limit came fail as well.
+bool may_write_file_of(std::uint64_t bytes, std::string& error);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/reserved_room.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,15 @@ bool allocate_file(const std::string& path, std::uint64_t bytes, std::string& er
   if (failure == 0) return true;
   error = path + ": " + std::strerror(failure);
   ::unlink(path.c_str());
+  return false;
+}
+
+bool may_write_file_of(std::uint64_t bytes, std::string& error) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur >= bytes)
+    return true;
+  error = "a file-size limit of " + std::to_string(limit.rlim_cur) + " bytes";
   return false;
 }
 

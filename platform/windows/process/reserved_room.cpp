@@ -58,4 +58,9 @@ bool allocate_file(const std::string& path, std::uint64_t bytes, std::string& er
   return false;
 }
 
+// Windows has no file-size limit of a process.
+bool may_write_file_of(std::uint64_t /*bytes*/, std::string& /*error*/) {
+  return true;
+}
+
 }  // namespace platform
