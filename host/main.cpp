@@ -62,7 +62,6 @@ class FileSink : public host::ScreenSink {
     } else {
       detail = error;
     }
-    hold_rooms();
     if (!saved && !kept_as_cells) return false;
     ++taken_;
     return true;
@@ -189,6 +188,9 @@ int main(int argc, char** argv) {
       if (left.count() < wait_ms) wait_ms = static_cast<int>(left.count());
     }
     endpoint.serve(wait_ms, taker);
+    // Between messages: the room for the next claim, and the files of
+    // screens kept only as they came.
+    sink.hold_rooms();
     sink.write_pending();
   }
   if (timed_out && options.count > 0 && sink.taken() < options.count) {

@@ -1,6 +1,8 @@
 #include "host/screen_rooms.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "host/screen_files.h"
@@ -31,7 +33,16 @@ bool ScreenRooms::top_up(std::string& error) {
   while (held_.size() < wanted) {
     const std::string room =
         directory_ + "/.room-" + std::to_string(host_pid_) + "-" + std::to_string(++next_);
-    if (!platform::allocate_file(room, kScreenRoomBytes, error)) return false;
+    // Under its name only once it is whole, as the screens' files.
+    const std::string partial = room + ".part";
+    if (!platform::allocate_file(partial, kScreenRoomBytes, error)) return false;
+    std::error_code failure;
+    std::filesystem::rename(partial, room, failure);
+    if (failure) {
+      error = room + ": " + failure.message();
+      std::filesystem::remove(partial, failure);
+      return false;
+    }
     held_.push_back(room);
   }
   return true;
@@ -40,10 +51,6 @@ bool ScreenRooms::top_up(std::string& error) {
 bool ScreenRooms::promise(std::string& error) {
   if (!top_up(error)) return false;
   promised_.push_back(Clock::now());
-  // And one for the next claim, if it can be had now; if not, that claim
-  // tries again.
-  std::string later;
-  top_up(later);
   return true;
 }
 

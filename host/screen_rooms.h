@@ -22,7 +22,7 @@ class ScreenRooms {
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds kPromiseLifetime{10};
   // At most this many screens awaited at once (and rooms held).
-  static constexpr std::size_t kMaxRooms = 8;
+  static constexpr std::size_t kMaxRooms = 16;
 
   // Rooms named `<directory>/.room-<host_pid>-<k>`.
   ScreenRooms(std::string directory, unsigned host_pid);
@@ -30,12 +30,12 @@ class ScreenRooms {
   ScreenRooms(const ScreenRooms&) = delete;
   ScreenRooms& operator=(const ScreenRooms&) = delete;
 
-  // Holds a room for every screen promised and one more; false, with the
-  // reason in `error`, when it cannot.
+  // Holds a room for every screen promised and one more, for the next
+  // claim, so that a claim seldom has to wait for its room to be allocated;
+  // false, with the reason in `error`, when it cannot.
   bool top_up(std::string& error);
   // For a claim: true, a room promised to it, when one is held for it beside
-  // the rooms of the screens promised before; then one more is taken for the
-  // next claim, as far as it can be.
+  // the rooms of the screens promised before (taken now if need be).
   bool promise(std::string& error);
   // For a screen that came: the path of a room to write it over, and the
   // promise it keeps gone; "" when none is held.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -95,6 +96,26 @@ bool wait_for_file(const std::string& path, std::chrono::seconds limit) {
   return true;
 }
 
+// Until the host holds a room for its next screen in `directory`.
+bool wait_for_room(const std::string& directory, std::chrono::seconds limit) {
+  const auto end = Clock::now() + limit;
+  for (;;) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+      if (const std::string name = entry.path().filename().string();
+          name.starts_with(".room-") && !name.ends_with(".part"))
+        return true;
+    if (Clock::now() > end) return false;
+    ::usleep(20 * 1000);
+  }
+}
+
+std::string log_of(HostProcess& host) {
+  host.wait_for_line("(the end of the log)", std::chrono::milliseconds(200));
+  std::string log;
+  for (const std::string& line : host.lines()) log += line + "\n";
+  return log;
+}
+
 bool logged(const HostProcess& host, const std::string& part) {
   return std::any_of(host.lines().begin(), host.lines().end(),
                      [&](const std::string& line) { return line.find(part) != std::string::npos; });
@@ -123,10 +144,14 @@ TEST(HostRoomTest, ADiskThatFillsBetweenTwoRunsLosesNoClaimedScreen) {
 
   const auto first = completed_run();
   ASSERT_TRUE(wait_for_file(fs.directory() / "screen-1.info", std::chrono::seconds(10)));
+  // The host has looked: it holds the room for the next screen. Then the
+  // disk fills.
+  ASSERT_TRUE(wait_for_room(fs.path(), std::chrono::seconds(10)));
   ASSERT_NO_FATAL_FAILURE(fill(fs.directory() / "filler"));
 
   const auto second = completed_run();
-  ASSERT_TRUE(wait_for_file(fs.directory() / "screen-2.info", std::chrono::seconds(10)));
+  ASSERT_TRUE(wait_for_file(fs.directory() / "screen-2.info", std::chrono::seconds(10)))
+      << log_of(host);
   EXPECT_NE(
       file_text(fs.directory() / "screen-2.info").find("pid=" + std::to_string(second->pid())),
       std::string::npos);

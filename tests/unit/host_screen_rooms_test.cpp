@@ -30,7 +30,7 @@ int rooms_in(const testing_support::ScratchDirectory& directory, unsigned host_p
   return count;
 }
 
-TEST(ScreenRooms, EachPromiseHoldsARoomBesideOneMoreAndAScreenUsesOne) {
+TEST(ScreenRooms, EachPromiseHasARoomTopUpHoldsOneMoreAndAScreenUsesOne) {
   testing_support::ScratchDirectory directory;
   constexpr unsigned kHost = 4242;
   {
@@ -39,14 +39,15 @@ TEST(ScreenRooms, EachPromiseHoldsARoomBesideOneMoreAndAScreenUsesOne) {
     ASSERT_TRUE(rooms.top_up(error)) << error;
     EXPECT_EQ(rooms_in(directory, kHost), 1);
     ASSERT_TRUE(rooms.promise(error)) << error;
+    EXPECT_EQ(rooms_in(directory, kHost), 1);  // the one held ahead
     ASSERT_TRUE(rooms.promise(error)) << error;
-    EXPECT_EQ(rooms_in(directory, kHost), 3);
+    EXPECT_EQ(rooms_in(directory, kHost), 2);
 
     const std::string room = rooms.use_room();
     ASSERT_FALSE(room.empty());
     EXPECT_EQ(::unlink(room.c_str()), 0);  // as a screen written over it takes it
-    EXPECT_EQ(rooms_in(directory, kHost), 2);
-    // One promise is left: two rooms are what it wants.
+    EXPECT_EQ(rooms_in(directory, kHost), 1);
+    // One promise is left: its room and one ahead.
     ASSERT_TRUE(rooms.top_up(error)) << error;
     EXPECT_EQ(rooms_in(directory, kHost), 2);
   }
