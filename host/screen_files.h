@@ -2,27 +2,45 @@
 // .ansi (with colours), .html (a page showing it) and .info (the record's
 // fields). The .info file is written last, and each file appears under its
 // name only when complete, so a script can wait for it.
+//
+// A screen is first kept as it came, as <prefix>-<n>.cells (the console record
+// and its cells), written over room allocated before the screen was claimed;
+// the four files are made from it, and it goes once they are all written.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/screen_message.h"
 
 namespace host {
 
-// The base path of the saved files (without extension), or "" with the reason
-// in `error`.
-std::string save_screen(const std::string& directory, const std::string& prefix, int number,
-                        const ReceivedScreen& screen, unsigned pid, std::string& error);
+// One of a screen's files: its extension and its contents.
+struct ScreenFile {
+  std::string extension;
+  std::string contents;
+};
 
-// How much a host must be able to write before it takes screens: far more
-// than they need (the four files of an 80 x 25 screen take a few KiB).
-inline constexpr std::size_t kProbeBytes = 256 * 1024;
+// The four files of a screen from process `pid`, the .info one last.
+std::vector<ScreenFile> screen_files(const ReceivedScreen& screen, unsigned pid);
 
-// Whether a file of kProbeBytes can be written into `directory` now (named
-// for the host `host_pid`, so that hosts sharing the directory try their own,
-// and removed again); false with the reason in `error`.
-bool can_save_into(const std::string& directory, unsigned host_pid, std::string& error);
+// Writes them as `base` with each extension; false with the reason in
+// `error` at the first that cannot be written (those before it stay).
+bool write_screen_files(const std::string& base, const std::vector<ScreenFile>& files,
+                        std::string& error);
+
+// The console record and its cells in the delivery's own layout.
+std::string delivered_records(const ReceivedScreen& screen);
+
+// The room a host keeps before it claims a screen: the largest delivery it
+// takes, so that any screen it claims can be kept as it came.
+inline constexpr std::uint64_t kScreenRoomBytes = platform::kMaxScreenRecordsSize;
+
+// Puts `contents` at `path` by writing them over the allocated file `room`
+// (which is then gone), so that they take no new room; false with the reason
+// in `error` (the room may be gone then too).
+bool write_into_room(const std::string& room, const std::string& path, const std::string& contents,
+                     std::string& error);
 
 }  // namespace host

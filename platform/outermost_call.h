@@ -11,11 +11,23 @@ namespace platform {
 [[gnu::always_inline]] inline void call_as_outermost_frame(void (*routine)()) {
 #if defined(__x86_64__) && !defined(_WIN64)
   // The extra 8 bytes keep the stack 16-byte aligned at the call.
+  //
+  // The unwind tables must agree with the nil link: an unwinder that reads
+  // them (a sanitizer's report, a C++ exception) would otherwise take this
+  // routine's frame address from the cleared frame pointer and read its
+  // saved registers from near address 0. For the call they say that the
+  // walk ends here (no return address), as at a thread's first routine, and
+  // that the frame begins where the stack stood before these instructions,
+  // so that what the unwinder still reads there lies in this frame.
   asm volatile(
       "sub $8, %%rsp\n\t"
       "push %%rbp\n\t"
       "xor %%ebp, %%ebp\n\t"
+      ".cfi_remember_state\n\t"
+      ".cfi_def_cfa %%rsp, 16\n\t"
+      ".cfi_undefined %%rip\n\t"
       "call *%0\n\t"
+      ".cfi_restore_state\n\t"
       "pop %%rbp\n\t"
       "add $8, %%rsp"
       :

@@ -49,7 +49,35 @@ long offer(std::uint32_t* recipients, std::uint32_t first) {
                                    address32(&STARTCOMMUNICATIONREC), &STARTCOMMUNICATIONREC);
 }
 
+// The screen buffer GETCONSOLETEXT reads: the standard output's, else the
+// console's own output device (then `opened`); kInvalidHandle when there is
+// none, as for a process without a console.
+platform::Handle screen_buffer(platform::ScreenBufferInfo& info, bool& opened) {
+  opened = false;
+  const platform::Handle out = platform::get_std_handle(platform::StdHandle::kOutput);
+  if (platform::get_console_screen_buffer_info(out, info)) return out;
+  const platform::Handle console = platform::open_console_output();
+  if (console == platform::kInvalidHandle) return platform::kInvalidHandle;
+  opened = true;
+  if (platform::get_console_screen_buffer_info(console, info)) return console;
+  platform::close_handle(console);
+  return platform::kInvalidHandle;
+}
+
+// A run with no screen buffer to read has no screen to hand over: it makes no
+// offer, since a host that claimed one would wait for a screen that never
+// comes.
+bool has_screen_to_offer() {
+  platform::ScreenBufferInfo info{};
+  bool opened = false;
+  const platform::Handle h = screen_buffer(info, opened);
+  if (h == platform::kInvalidHandle) return false;
+  if (opened) platform::close_handle(h);
+  return true;
+}
+
 void offer_screen() {
+  if (!has_screen_to_offer()) return;
   std::uint32_t recipients = platform::kBroadcastApplications;
   const std::uint32_t pid = platform::current_process_id();
   const std::uint32_t tid = platform::current_thread_id();
@@ -81,13 +109,10 @@ void JEXOUTPUT() {
 }
 
 bool GETCONSOLETEXT() {
-  platform::Handle h = platform::get_std_handle(platform::StdHandle::kOutput);
   platform::ScreenBufferInfo info{};
-  if (!platform::get_console_screen_buffer_info(h, info)) {
-    h = platform::open_console_output();
-    if (h == platform::kInvalidHandle || !platform::get_console_screen_buffer_info(h, info))
-      return false;
-  }
+  bool opened = false;
+  const platform::Handle h = screen_buffer(info, opened);
+  if (h == platform::kInvalidHandle) return false;
   const int width = info.size.x > 0 ? info.size.x : 0;
   const int height = info.size.y > 0 ? info.size.y : 0;
   CONSOLEINFOREC.CURSORSAVEX = static_cast<std::uint32_t>(info.cursor_position.x);

@@ -22,12 +22,20 @@ using testing_support::screen_text;
 using testing_support::start_exercise;
 using testing_support::worked_example_final_rows;
 
+// Keys typed at the order prompt, and what stands behind the prompt once the
+// program has taken them: the line and the cursor's place in it.
+struct EditStep {
+  std::string keys;
+  std::string echo;
+  int cursor;
+};
+
 struct EditCase {
   const char* name;
-  // Typed at the order prompt, Enter included; a pause after each part but
-  // the last (a lone Esc is told from a sequence by the time after it).
-  std::vector<std::string> keys;
-  std::string echo;   // what stands behind the prompt then
+  // Each step is typed once the one before shows; Enter follows the last.
+  // (A lone Esc is told from a sequence by the time after it: the next key
+  // waits until the line is empty.)
+  std::vector<EditStep> steps;
   const char* order;  // the order the line gives
   // Wine's console gives the key no character (docs/windows.md).
   bool not_under_wine = false;
@@ -35,6 +43,20 @@ struct EditCase {
 
 void PrintTo(const EditCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+// Until the order prompt stands on the top row with `echo` behind it and
+// the cursor `cursor` places into it.
+::testing::AssertionResult shows_order_line(PtySession& s, const std::string& echo, int cursor) {
+  std::string row = std::string(kOrderPrompt) + echo;
+  row.erase(row.find_last_not_of(' ') + 1);  // as a row reads, without trailing blanks
+  const testing_support::ScreenPos at{0, static_cast<int>(kOrderPrompt.size()) + cursor};
+  if (s.wait_until([&] { return s.row(0) == row && s.cursor() == at; }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "no \"" << echo << "\" with the cursor at " << cursor << ", cursor at row "
+         << s.cursor().row << " column " << s.cursor().col << "\n"
+         << screen_text(s);
 }
 
 class ExerciseEditing : public ::testing::TestWithParam<EditCase> {};
@@ -47,26 +69,67 @@ TEST_P(ExerciseEditing, TheEditedLineIsTheOneRead) {
     GTEST_SKIP() << "Wine's console differs here (docs/windows.md)";
   auto s = start_exercise();
   ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt)) << screen_text(*s);
-  for (std::size_t k = 0; k < c.keys.size(); ++k) {
-    if (k > 0) s->settle(std::chrono::milliseconds(200));
-    s->send(c.keys[k]);
+  for (const EditStep& step : c.steps) {
+    s->send(step.keys);
+    ASSERT_TRUE(shows_order_line(*s, step.echo, step.cursor))
+        << "after " << step.keys.size() << " bytes of keys";
   }
+  s->send("\r");
   ASSERT_TRUE(s->wait_for_prompt(element_prompt(1, 1))) << screen_text(*s);
-  EXPECT_EQ(s->row(0), std::string(kOrderPrompt) + c.echo);
+  EXPECT_EQ(s->row(0), std::string(kOrderPrompt) + c.steps.back().echo);
   s->send("5\r");
   const std::string next = std::string(c.order) == "1" ? "glavnoj" : element_prompt(1, 2);
   EXPECT_TRUE(s->wait_for_text(next)) << screen_text(*s);
 }
 
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kHome = "\x1b[H";
+constexpr const char* kEnd = "\x1b[F";
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, ExerciseEditing,
-    ::testing::Values(EditCase{"LeftOverwrites", {"13\x1b[D\x1b[D2\r"}, "23", "23"},
-                      EditCase{"HomeAndEnd", {"3\x1b[H1\x1b[F\r"}, "1", "1"},
-                      EditCase{"BackspaceAtTheEnd", {"13\x7f\r"}, "1", "1"},
-                      EditCase{"BackspaceInsideDoesNothing", {"12\x1b[D\x7f\r"}, "12", "12"},
-                      EditCase{"RightPassesOver", {"19\x1b[H\x1b[C2\r"}, "12", "12"},
-                      EditCase{"EscEmptiesTheLine", {"12", "\x1b", "3\r"}, "3", "3", true}),
+    ::testing::Values(
+        EditCase{"LeftOverwrites",
+                 {{"13", "13", 2}, {kLeft, "13", 1}, {kLeft, "13", 0}, {"2", "23", 1}},
+                 "23"},
+        EditCase{
+            "HomeAndEnd",
+            {{"13", "13", 2}, {kHome, "13", 0}, {"2", "23", 1}, {kEnd, "23", 2}, {"4", "234", 3}},
+            "234"},
+        EditCase{"BackspaceAtTheEnd", {{"13", "13", 2}, {"\x7f", "1", 1}}, "1"},
+        EditCase{"BackspaceInsideDoesNothing",
+                 {{"12", "12", 2}, {kLeft, "12", 1}, {"\x7f", "12", 1}},
+                 "12"},
+        EditCase{"RightPassesOver",
+                 {{"19", "19", 2}, {kHome, "19", 0}, {kRight, "19", 1}, {"2", "12", 2}},
+                 "12"},
+        EditCase{
+            "EscEmptiesTheLine", {{"12", "12", 2}, {"\x1b", "", 0}, {"3", "3", 1}}, "3", true}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// A line holds 254 characters; keys typed beyond are dropped, and the line
+// ends as it stood. Typed at the order prompt, it wraps over four rows: the
+// prompt's 38 columns and 42 characters, two full rows, and 52 characters.
+TEST(ExerciseFullLine, KeysBeyondAFullLineAreDropped) {
+  const std::string full = std::string(253, '0') + "1";
+  auto s = start_exercise();
+  ASSERT_TRUE(s->wait_for_prompt(kOrderPrompt)) << screen_text(*s);
+  s->send(full);
+  const int end = static_cast<int>(kOrderPrompt.size() + full.size());
+  const testing_support::ScreenPos after_line{end / testing_support::kExerciseCols,
+                                              end % testing_support::kExerciseCols};
+  ASSERT_TRUE(s->wait_until([&] { return s->cursor() == after_line; })) << screen_text(*s);
+  // Would make the order 12 or more, were any of them kept.
+  s->send("22");
+  s->send("2\r");
+  ASSERT_TRUE(s->wait_for_prompt(element_prompt(1, 1))) << screen_text(*s);
+  std::string shown;
+  for (int row = 0; row <= after_line.row; ++row) shown += s->row(row);
+  EXPECT_EQ(shown, std::string(kOrderPrompt) + full) << screen_text(*s);
+  s->send("5\r");
+  EXPECT_TRUE(s->wait_for_text("glavnoj")) << screen_text(*s);
+}
 
 // Standard input from a file or a pipe: each line is typed in turn and
 // echoed, and the end of the data before the final Enter stops the run with

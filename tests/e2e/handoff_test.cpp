@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handoff_protocol.h"
+#include "platform/handoff_transport.h"
 #include "platform/linux/handoff/rendezvous.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/handoff_screens.h"
@@ -152,6 +154,69 @@ TEST(HandoffEndToEndTest, AHungHostDelaysTheEndOnlyByTheTimeLimit) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(s.exit_code(), 0);
   EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+// A host that claims thread queries claims only one that names the process
+// it comes from: a query naming another process, and the second offer after
+// it, go on to the next host. The same queries naming this process are
+// claimed.
+TEST(HandoffEndToEndTest, AThreadQueryNamingAnotherProcessIsNotClaimed) {
+  testing_support::ScratchDirectory out;
+  HostProcess host(SECTORSUM_HOST_EXE, {"--claim", "thread", "--out", out.path()});
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  const auto me = static_cast<std::uint32_t>(::getpid());
+  constexpr std::uint32_t kThread = 0x4321;
+  std::uint8_t start_record[platform::kStartRecordSize] = {};
+  const auto ask = [&](std::uint32_t message, std::uint32_t second) {
+    std::uint32_t recipients = platform::kBroadcastApplications;
+    return platform::broadcast_query(&recipients, message, kThread, second,
+                                     message == platform::kMessageOffer ? start_record : nullptr);
+  };
+  for (const std::uint32_t other : {me + 1, 1u, 0u}) {
+    EXPECT_NE(ask(platform::kMessageThreadQuery, other), 0) << "naming process " << other;
+    EXPECT_NE(ask(platform::kMessageOffer, 0x1000), 0) << "after a query naming " << other;
+  }
+  EXPECT_EQ(ask(platform::kMessageThreadQuery, me), 0);
+  EXPECT_EQ(ask(platform::kMessageOffer, 0x1000), 0);
+  EXPECT_TRUE(host.wait_for_line("query 0xc336 first=" + std::to_string(kThread) +
+                                 " second=0x00000001 from=" + std::to_string(me) + " passed"));
+}
+
+// Thousands of connections from one process of the user, each with two bytes
+// of a request and then nothing, hold up no run: the host drops that
+// process's oldest ones to serve the newest, and the run's screen comes.
+TEST(HandoffEndToEndTest, ThousandsOfStalledConnectionsOfOneProcessHoldUpNoRun) {
+  constexpr int kStalled = 3000;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < kStalled + 256) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kStalled + 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  }
+  ASSERT_GE(files.rlim_cur, static_cast<rlim_t>(kStalled + 256)) << "too few descriptors";
+
+  testing_support::ScratchDirectory out;
+  PtySession s(sectorsum());
+  HostProcess host(SECTORSUM_HOST_EXE, host_args(s.pid(), out.path()));
+  ASSERT_TRUE(host.wait_for_line("listening "));
+  platform::RendezvousPath directory;
+  platform::RendezvousPath socket;
+  ASSERT_TRUE(platform::rendezvous_directory(directory));
+  ASSERT_TRUE(
+      platform::host_socket_path(directory.text, static_cast<std::uint32_t>(host.pid()), socket));
+  std::vector<testing_support::StalledConnection> stalled;
+  for (int k = 0; k < kStalled; ++k) stalled.emplace_back(socket.text, 2);
+
+  ASSERT_NO_FATAL_FAILURE(type_worked_example(s));
+  ASSERT_TRUE(s.wait_exit(std::chrono::seconds(10)));
+  EXPECT_EQ(s.exit_code(), 0);
+  ASSERT_TRUE(host.wait_exit());
+  EXPECT_EQ(host.exit_code(), 0);
+  expect_final_screen_of(out, s, static_cast<std::uint32_t>(s.pid()));
+  const std::string dropped =
+      "refused from=" + std::to_string(::getpid()) + ": too many connections at once";
+  EXPECT_TRUE(std::any_of(host.lines().begin(), host.lines().end(),
+                          [&](const std::string& line) { return line.starts_with(dropped); }));
 }
 
 // A host that cannot write its files (here a file-size limit of a few bytes,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/error_report.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
@@ -237,8 +238,10 @@ TEST(TerminalEdges, NoKeyReleaseIsLeftForTheShellAfterCtrlC) {
 int status_without_handler(int signal_number) {
   int ready[2];
   if (pipe(ready) != 0) return -1;
+  const pid_t test = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    testing_support::end_with_parent(test);
     const rlimit no_core{0, 0};  // as the fixture's programs run
     setrlimit(RLIMIT_CORE, &no_core);
     ::signal(signal_number, SIG_DFL);

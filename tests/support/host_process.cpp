@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "tests/support/child_environment.h"
+#include "tests/support/child_process.h"
 #include "tests/support/private_runtime_directory.h"
+#include "tests/support/sanitizer_report.h"
 
 namespace testing_support {
 
@@ -30,9 +32,11 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
   int out_fds[2];
   if (::pipe2(log_fds, O_CLOEXEC) != 0 || ::pipe2(out_fds, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
+  const pid_t test = ::getpid();
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
+    end_with_parent(test);
     ::dup2(out_fds[1], STDOUT_FILENO);
     ::dup2(log_fds[1], STDERR_FILENO);
     ::execve(program.c_str(), argv.data(), envp.data());
@@ -52,6 +56,9 @@ HostProcess::~HostProcess() {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  std::string log;
+  for (const std::string& line : lines_) log += line + "\n";
+  fail_on_sanitizer_report(log + partial_, "the host's log");
   ::close(log_);
   ::close(out_);
 }

@@ -18,7 +18,9 @@
 
 #include "platform/linux/process/write_all.h"
 #include "tests/support/child_environment.h"
+#include "tests/support/child_process.h"
 #include "tests/support/private_runtime_directory.h"
+#include "tests/support/sanitizer_report.h"
 
 namespace testing_support {
 namespace {
@@ -47,8 +49,10 @@ void type_before_start(int master, std::string_view keys, VtermScreen& screen) {
 [[noreturn]] void run_job_shell(char** argv, char** envp, int reports, int commands) {
   const int tty = STDERR_FILENO;  // always the terminal
   ::signal(SIGTTOU, SIG_IGN);     // for the shell's own tcsetpgrp()
+  const pid_t shell = getpid();
   const pid_t job = fork();
   if (job == 0) {
+    testing_support::end_with_parent(shell);
     close(reports);
     close(commands);
     setpgid(0, 0);
@@ -89,7 +93,8 @@ PtySession::PtySession(PtyOptions options)
       wait_timeout_(options.wait_timeout),
       keyboard_protocol_(options.keyboard_protocol),
       keys_before_answer_(options.keys_before_answer),
-      screen_(options.rows, options.cols) {
+      screen_(options.rows, options.cols),
+      program_(options.program) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.cols);
@@ -120,8 +125,10 @@ PtySession::PtySession(PtyOptions options)
 
   const std::vector<int> ignored = options.ignored_signals;
   started_ = Clock::now();
+  const pid_t test = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    end_with_parent(test);
     // A session of its own with the pty as controlling terminal and as all
     // three standard descriptors, and the signals as a shell leaves them.
     setsid();
@@ -184,6 +191,9 @@ PtySession::PtySession(PtyOptions options)
 }
 
 PtySession::~PtySession() {
+  // What the program wrote last counts too.
+  if (master_ >= 0) pump(std::chrono::milliseconds(0));
+  fail_on_sanitizer_report(output_, program_);
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     reap(true);
@@ -467,8 +477,10 @@ termios PtySession::termios_now() const {
 std::string PtySession::stty_settings() const {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
+  const pid_t test = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    end_with_parent(test);
     dup2(slave_, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     execlp("stty", "stty", "-g", static_cast<char*>(nullptr));

@@ -205,6 +205,7 @@ class PtySession {
   termios before_{};
   std::optional<termios> at_first_answer_;
   VtermScreen screen_;
+  std::string program_;
   std::string output_;
   std::string side_output_;
   Clock::time_point started_;

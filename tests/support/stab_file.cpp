@@ -19,6 +19,11 @@ void put(std::string& out, std::uint64_t value, int bytes) {
   for (int k = 0; k < bytes; ++k) out.push_back(static_cast<char>((value >> (8 * k)) & 0xFF));
 }
 
+// Over bytes already there.
+void put_at(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
+  for (int k = 0; k < bytes; ++k) out[at + k] = static_cast<char>((value >> (8 * k)) & 0xFF);
+}
+
 struct Placed {
   std::uint32_t name;
   std::uint64_t offset;
@@ -29,7 +34,7 @@ struct Placed {
 }  // namespace
 
 void write_elf_file(const std::string& path, const std::vector<ElfSection>& sections,
-                    bool headers_first) {
+                    bool headers_first, InSectionZero in_section_zero) {
   std::vector<ElfSection> all = sections;
   std::string names(1, '\0');
   std::vector<std::uint32_t> name_positions;
@@ -69,15 +74,17 @@ void write_elf_file(const std::string& path, const std::vector<ElfSection>& sect
   put(file, 0, 8);   // entry
   put(file, 0, 8);   // program headers
   put(file, headers_at, 8);
-  put(file, 0, 4);      // flags
-  put(file, 64, 2);     // header size
-  put(file, 56, 2);     // program header size
-  put(file, 0, 2);      // program headers
-  put(file, 64, 2);     // section header size
-  put(file, count, 2);  // sections
-  put(file, 1, 2);      // .shstrtab is section 1
+  put(file, 0, 4);                                         // flags
+  put(file, 64, 2);                                        // header size
+  put(file, 56, 2);                                        // program header size
+  put(file, 0, 2);                                         // program headers
+  put(file, 64, 2);                                        // section header size
+  put(file, in_section_zero.count ? 0 : count, 2);         // sections
+  put(file, in_section_zero.names_index ? 0xFFFF : 1, 2);  // .shstrtab is section 1
 
-  std::string headers(64, '\0');  // the null section
+  std::string headers(64, '\0');                               // the null section
+  if (in_section_zero.count) put_at(headers, 32, count, 8);    // its size
+  if (in_section_zero.names_index) put_at(headers, 40, 1, 4);  // its link
   for (const Placed& p : placed) {
     put(headers, p.name, 4);
     put(headers, p.type, 4);

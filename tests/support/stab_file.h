@@ -20,11 +20,19 @@ struct ElfSection {
   std::uint32_t type = 1;  // SHT_PROGBITS
 };
 
+// Which of the header's section count and section-name table index stand
+// in section 0 instead, as in a file with very many sections: the header then
+// holds 0 for the count and 0xFFFF (SHN_XINDEX) for the index.
+struct InSectionZero {
+  bool count = false;
+  bool names_index = false;
+};
+
 // The sections' bytes follow the header, the section headers come last, or,
 // with `headers_first`, right after the ELF header, so that the last section's
 // bytes end the file.
 void write_elf_file(const std::string& path, const std::vector<ElfSection>& sections,
-                    bool headers_first = false);
+                    bool headers_first = false, InSectionZero in_section_zero = {});
 
 // A PE image as far as the back-trace and stabgen read it: the DOS header, at
 // kPeSignatureAt the signature, the file header (an executable) and an

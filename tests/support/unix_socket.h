@@ -2,6 +2,7 @@
 // directory. Both throw when the socket cannot be made.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace testing_support {
@@ -12,5 +13,21 @@ void leave_dead_socket(const std::string& path);
 
 // A socket listening at `path` (the caller closes it).
 int listen_at(const std::string& path, int backlog);
+
+// A connection to the socket at `path` that sends the first `bytes` bytes of
+// a request frame and then nothing more, as a peer that stalls; closed when
+// the object goes.
+class StalledConnection {
+ public:
+  StalledConnection(const std::string& path, std::size_t bytes);
+  ~StalledConnection();
+  StalledConnection(StalledConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  StalledConnection(const StalledConnection&) = delete;
+  StalledConnection& operator=(const StalledConnection&) = delete;
+  StalledConnection& operator=(StalledConnection&&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace testing_support

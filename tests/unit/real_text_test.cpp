@@ -161,6 +161,12 @@ TEST(StrReal, ExactRoundingInTheOtherForms) {
       {0, -1, std::numeric_limits<long double>::denorm_min(), RT_S80REAL,
        " 3.645199531882474603E-4951"},
       {0, 0, 12345678901234567890.0L, RT_S80REAL, "12345678901234567890"},
+      // The exponent takes a fourth digit from 1000 on, either way.
+      {0, -1, 1e999L, RT_S80REAL, " 1.000000000000000000E+999"},
+      {0, -1, 1e1000L, RT_S80REAL, " 1.000000000000000000E+1000"},
+      {0, -1, -1e1000L, RT_S80REAL, "-1.000000000000000000E+1000"},
+      {0, -1, 1e-999L, RT_S80REAL, " 1.000000000000000000E-999"},
+      {0, -1, 1e-1000L, RT_S80REAL, " 1.000000000000000000E-1000"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(console::STR_REAL(c.len, c.decimals, c.value, c.type).view(), c.text) << c.text;

@@ -22,6 +22,7 @@
 #include "platform/linux/handoff/rendezvous.h"
 #include "platform/process_ids.h"
 #include "tests/support/case_name.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/handoff_claim_cases.h"
 #include "tests/support/memory_console.h"
@@ -361,11 +362,15 @@ TEST_F(ScreenHandoffTest, AHostOfAnotherUserIsSkipped) {
   int seen[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(seen), 0);
+  const pid_t test = ::getpid();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     const uid_t other = another_user();
     if (::setgid(other) != 0 || ::setuid(other) != 0 || ::listen(listener, 8) != 0) ::_exit(1);
+    // Set after the change of user, which clears it: a test that fails
+    // before it kills this host must not leave it listening.
+    testing_support::end_with_parent(test);
     [[maybe_unused]] auto w = ::write(ready[1], "L", 1);
     for (;;) {
       const int fd = ::accept(listener, nullptr, nullptr);

@@ -140,6 +140,25 @@ TEST_F(StabBacktrace, EachAddressGetsTheFunctionLineAndSourceTheRulesGive) {
   for (const Case& c : cases) EXPECT_EQ(line_for(c.address), c.line) << std::hex << c.address;
 }
 
+// A file with very many sections keeps their count, the index of the
+// section-name table, or both in section 0; the tables are found all the same.
+TEST_F(StabBacktrace, TheSectionCountAndTheNameTableIndexMayStandInSectionZero) {
+  const HandTable table = sample_table();
+  for (const testing_support::InSectionZero in_zero :
+       {testing_support::InSectionZero{true, false}, testing_support::InSectionZero{false, true},
+        testing_support::InSectionZero{true, true}}) {
+    const std::string path =
+        file("program-" + std::to_string(in_zero.count) + std::to_string(in_zero.names_index));
+    testing_support::write_elf_file(
+        path, {{".stab", table.records()}, {".stabstr", table.strings()}}, false, in_zero);
+    testing_support::reset_stabs_module(path);
+    EXPECT_EQ(line_for(0x1015), "  $00001015  PROCA,  line 11 of /src/prog.pas")
+        << "count in section 0: " << in_zero.count
+        << ", name table index there: " << in_zero.names_index;
+    runtime::CLOSESTABS();
+  }
+}
+
 TEST_F(StabBacktrace, GetLineInfoGivesTheFieldsApart) {
   install(sample_table());
   console::ShortString function, source;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/linux/terminal/terminal_signals.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -29,8 +30,10 @@ struct ChildEnd {
 ChildEnd raise_inside_a_frame(int signal_number, int times = 1) {
   int fds[2];
   if (pipe(fds) != 0) return {};
+  const pid_t test = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    testing_support::end_with_parent(test);
     close(fds[0]);
     platform::follow_terminal_signals();
     {

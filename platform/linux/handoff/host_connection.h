@@ -30,6 +30,9 @@ class HostConnection {
   HostConnection& operator=(const HostConnection&) = delete;
 
   int fd() const { return fd_; }
+  std::uint32_t peer() const { return peer_; }
+  // Nothing of its request has been handed to the host yet.
+  bool awaiting_request() const { return phase_ == Phase::kHeader; }
   // The poll events it waits for.
   short events() const;
   // By when its request must have come (and its answer gone).

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "platform/linux/handoff/host_connection.h"
@@ -29,6 +30,12 @@ namespace {
 constexpr int kBacklog = 4096;
 // Connections served at once; more wait in the queue.
 constexpr std::size_t kMaxConnections = 512;
+// Connections of one process served at once. A run has one open at a time;
+// a process that opens more and leaves them stalled would otherwise fill the
+// table and hold up every other run, so its oldest make room for its newest.
+constexpr std::size_t kMaxPerPeer = 16;
+// Connections taken from the queue before the others are served again.
+constexpr int kAcceptsPerRound = 1024;
 // How long the listener rests when the process has no descriptor left.
 constexpr int kAcceptPauseMs = 50;
 
@@ -97,12 +104,21 @@ struct HostEndpoint::State {
   int listener = -1;
   std::string address;
   HostIdentity me;
+  // In the order they came, the oldest first.
   std::vector<std::unique_ptr<HostConnection>> connections;
   Deadline accept_paused{0};
+  // The processes told that their connections are being dropped, so that a
+  // flood of them makes one log line and not thousands.
+  std::set<std::uint32_t> told_of_drops;
 
   bool listening() const {
-    return connections.size() < kMaxConnections && accept_paused.remaining_ms() <= 0;
+    return (connections.size() < kMaxConnections || oldest_awaiting(0) != connections.size()) &&
+           accept_paused.remaining_ms() <= 0;
   }
+  // The place of the oldest connection still waiting for its request, of
+  // `peer` when non-zero; connections.size() when there is none.
+  std::size_t oldest_awaiting(std::uint32_t peer) const;
+  void make_room_for(std::uint32_t peer, HostEvents& events, bool& handled);
   void accept_waiting(HostEvents& events, bool& handled);
 };
 
@@ -153,8 +169,43 @@ const std::string& HostEndpoint::address() const {
   return state_->address;
 }
 
+std::size_t HostEndpoint::State::oldest_awaiting(std::uint32_t peer) const {
+  for (std::size_t k = 0; k < connections.size(); ++k) {
+    const HostConnection& c = *connections[k];
+    if (c.awaiting_request() && (peer == 0 || c.peer() == peer)) return k;
+  }
+  return connections.size();
+}
+
+// A new connection is served before the stalled ones: past its own limit a
+// process loses its oldest connection still waiting for its request, and a
+// full table loses the oldest of anybody's. A connection dropped so was
+// given its chance; a run's is answered as soon as its request has come.
+void HostEndpoint::State::make_room_for(std::uint32_t peer, HostEvents& events, bool& handled) {
+  const auto of_peer = static_cast<std::size_t>(
+      std::count_if(connections.begin(), connections.end(),
+                    [&](const std::unique_ptr<HostConnection>& c) { return c->peer() == peer; }));
+  std::size_t drop = connections.size();
+  if (of_peer >= kMaxPerPeer) {
+    drop = oldest_awaiting(peer);
+  } else if (of_peer == 0) {
+    told_of_drops.erase(peer);
+  }
+  if (drop == connections.size() && connections.size() >= kMaxConnections)
+    drop = oldest_awaiting(0);
+  if (drop == connections.size()) return;
+  const std::uint32_t dropped_peer = connections[drop]->peer();
+  connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(drop));
+  if (told_of_drops.insert(dropped_peer).second) {
+    handled = true;
+    events.refused(dropped_peer, "too many connections at once: the oldest are dropped");
+  }
+}
+
 void HostEndpoint::State::accept_waiting(HostEvents& events, bool& handled) {
-  while (connections.size() < kMaxConnections) {
+  // A full table of connections that are all under way leaves the rest in the
+  // queue.
+  for (int round = 0; round < kAcceptsPerRound && listening(); ++round) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       // Out of descriptors, the listener stays readable: rest it a while
@@ -169,6 +220,7 @@ void HostEndpoint::State::accept_waiting(HostEvents& events, bool& handled) {
       events.refused(peer, "a process of another user");
       continue;
     }
+    make_room_for(peer, events, handled);
     auto connection = std::make_unique<HostConnection>(fd, peer);
     // What the peer sent already is served at once.
     if (connection->advance(events, me, handled)) connections.push_back(std::move(connection));
