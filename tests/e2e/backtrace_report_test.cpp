@@ -16,6 +16,7 @@
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ TEST(SectorsumReport, ANonNumberAtTheOrderPromptNamesInputOutputMainAndTheEntry)
 TEST(SectorsumReport, TheRoutinesAreNamedHoweverTheProgramWasStarted) {
   const testing_support::ScratchDirectory scratch;
   const fs::path exe = fs::path(SECTORSUM_EXE);
+  const std::string emulator = testing_support::command_prefix_for(exe.string());
   fs::create_directory(scratch / "sub");
   fs::create_symlink(exe, scratch / "linked");
   struct Start {
@@ -177,9 +179,10 @@ TEST(SectorsumReport, TheRoutinesAreNamedHoweverTheProgramWasStarted) {
   };
   const Start starts[] = {
       {"relative to the working directory", exe.parent_path().string(),
-       "exec ./" + exe.filename().string()},
-      {"through a link, by a relative path", scratch.path(), "exec ./sub/../linked"},
-      {"found on PATH", scratch.path(), "PATH=\"$PWD\" exec linked"},
+       "exec " + emulator + "./" + exe.filename().string()},
+      {"through a link, by a relative path", scratch.path(),
+       "exec " + emulator + "./sub/../linked"},
+      {"found on PATH", scratch.path(), "PATH=\"$PWD\" exec " + emulator + "linked"},
   };
   for (const Start& start : starts) {
     SCOPED_TRACE(start.how);

@@ -19,6 +19,7 @@
 #include "platform/linux/process/write_all.h"
 #include "tests/support/child_environment.h"
 #include "tests/support/private_runtime_directory.h"
+#include "tests/support/target_program.h"
 
 namespace testing_support {
 namespace {
@@ -104,7 +105,7 @@ PtySession::PtySession(PtyOptions options)
   // Everything the child needs is built before the fork. The program finds
   // only the hosts of this test process.
   private_runtime_directory();
-  std::vector<std::string> argv_strings{options.program};
+  std::vector<std::string> argv_strings = program_command(options.program);
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = environment_with(options.env);
   std::vector<char*> argv = exec_array(argv_strings);
