@@ -32,6 +32,18 @@ std::string quoted(const std::string& word) {
 
 }  // namespace
 
+bool tests_run_under_emulator() {
+  return *kEmulator != '\0';
+}
+
+std::string without_emulator_note(const std::string& row) {
+  if (!tests_run_under_emulator()) return row;
+  std::size_t at = row.find("qemu: uncaught target signal ");
+  if (at == std::string::npos) return row;
+  while (at > 0 && row[at - 1] == ' ') --at;
+  return row.substr(0, at);
+}
+
 std::vector<std::string> program_command(const std::string& program) {
   if (needs_emulator(program)) return {kEmulator, program};
   return {program};

@@ -11,6 +11,14 @@
 
 namespace testing_support {
 
+// Whether the tests run under an emulator.
+bool tests_run_under_emulator();
+
+// A row of the terminal without what qemu-user writes on the terminal when a
+// signal ends the program ("qemu: uncaught target signal 3 (Quit) - core
+// dumped"), the note a native run does not have; natively the row as it is.
+std::string without_emulator_note(const std::string& row);
+
 // The words that start `program`: the emulator and the program, or the
 // program alone.
 std::vector<std::string> program_command(const std::string& program);
