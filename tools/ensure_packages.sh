@@ -19,6 +19,16 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
   clang-format shellcheck strace)
 
+# What the AArch64 program takes on a build machine of another processor
+# (tools/arm64.sh): the cross compiler and qemu-user, and the arm64 C library
+# through multiarch, where the emulator finds it as an AArch64 kernel would;
+# for its tests the arm64 libraries they link.
+# shellcheck disable=SC2034
+sectorsum_arm64_packages=(g++-aarch64-linux-gnu qemu-user libc6:arm64)
+# shellcheck disable=SC2034
+sectorsum_arm64_test_packages=(libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libvterm-dev:arm64)
+
 # What building the packages takes (tools/package.sh) and checking them:
 # lintian, and man for the manual pages.
 # shellcheck disable=SC2034
@@ -55,10 +65,13 @@ stop_for_root() {
 
 # The packages among the arguments that dpkg does not list as installed (one
 # query for all of them; it fails when any is unknown, which is no error here).
+# A package of another architecture is named with it (libc6:arm64), as dpkg
+# names it; one of the machine's own architecture without it.
 missing_packages() {
-  local installed p
-  installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
-    sed -n 's/ install ok installed$//p' | tr '\n' ' ')"
+  local installed p native
+  native=":$(dpkg --print-architecture 2>/dev/null || true)"
+  installed=" $({ dpkg-query -W -f='${binary:Package} ${Status}\n' "$@" 2>/dev/null || true; } |
+    sed -n 's/ install ok installed$//p' | sed "s/$native\$//" | tr '\n' ' ')"
   for p in "$@"; do
     [[ $installed == *" $p "* ]] || echo "$p"
   done

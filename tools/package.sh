@@ -2,6 +2,7 @@
 # Builds the two packages of this source tree into dist/ (./run package):
 #
 #   sectorsum_VERSION_amd64.deb     with dpkg-buildpackage, from debian/
+#   sectorsum_VERSION_arm64.deb     the same, cross built for AArch64
 #   sectorsum-VERSION-win32.zip     the Windows programs and README.txt
 #
 #   tools/package.sh [--out DIR] [--work DIR]
@@ -80,6 +81,18 @@ mkdir -p "$source_copy" "$out"
 )
 cp "$work/sectorsum_${version}_amd64.deb" "$out/"
 
+# The AArch64 package, cross built from the same copy with the cross
+# compiler (tools/arm64.sh installs it); dpkg-buildpackage cleans the copy
+# first. Its tests are the AArch64 suite of ./check.
+"$here/tools/arm64.sh" packages
+(
+  cd "$source_copy"
+  run_logged "packaging sectorsum_${version}_arm64.deb" "$work/deb-arm64.log" \
+    env DEB_BUILD_OPTIONS="parallel=$build_jobs nocheck" CC=aarch64-linux-gnu-gcc \
+    CXX=aarch64-linux-gnu-g++ dpkg-buildpackage -b -us -uc -aarm64
+)
+cp "$work/sectorsum_${version}_arm64.deb" "$out/"
+
 # The Windows zip: the cross build installed into a folder whose files get
 # the commit's time and fixed modes, then zipped in a fixed order without the
 # extra fields (owner, times of their own) that differ between machines.
@@ -101,4 +114,5 @@ rm -f "$out/$zip_name"
 (cd "$folder" && TZ=UTC zip -q -X -9 "$out/$zip_name" "${zip_files[@]}")
 
 echo "$out/sectorsum_${version}_amd64.deb"
+echo "$out/sectorsum_${version}_arm64.deb"
 echo "$out/$zip_name"
