@@ -3,6 +3,22 @@
 #include <gtest/gtest.h>
 
 namespace testing_support {
+namespace {
+
+// A division of doubles in C++ code is an SSE instruction: it traps where the
+// run has unmasked SSE's exceptions, which the x87 back end does beside the
+// x87's own. The software arithmetic leaves the processor's mode alone.
+FaultOnPlatform double_divide_on_linux() {
+#if defined(SECTORSUM_REAL_SOFTWARE)
+  return not_on_this_platform(
+      "the software real arithmetic leaves the processor's SSE mode as the system set it, with "
+      "every exception masked; the program's own reals never use SSE");
+#else
+  return runs("fault_double_divide", 200);
+#endif
+}
+
+}  // namespace
 
 const std::vector<FaultCase>& fault_cases() {
   static const std::vector<FaultCase> cases = {
@@ -14,7 +30,7 @@ const std::vector<FaultCase>& fault_cases() {
        runs("fault_integer_divide", 200), runs("fault_integer_divide", 200)},
       // An SSE exception of 32-bit code comes as "multiple traps", a code of
       // error severity with no row: 217.
-      {"double divide", kAtTheFaultingStatement, runs("fault_double_divide", 200),
+      {"double divide", kAtTheFaultingStatement, double_divide_on_linux(),
        not_on_this_platform("AArch64 processors do not trap floating-point exceptions "
                             "(feenableexcept fails); the program's reals go through the software "
                             "extended real, whose flags make its stops"),

@@ -1,12 +1,14 @@
 #include "console/number_syntax.h"
 
-#include <fenv.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/extended_real.h"
+#include "tests/support/extended_values.h"
 
 namespace {
 
@@ -87,12 +89,12 @@ struct RealOutcome {
 };
 
 RealOutcome convert_masked(const std::string& token) {
-  feclearexcept(FE_ALL_EXCEPT);
-  long double value = -7.0L;
+  platform::clear_real_exception_flags();
+  platform::ExtendedReal value = test_values::extended(-7.0L);
   const bool valid = convert_real_token(token, value);
-  const bool overflow = fetestexcept(FE_OVERFLOW) != 0;
-  feclearexcept(FE_ALL_EXCEPT);
-  return {valid, overflow, value};
+  const bool overflow = (platform::real_exception_flags() & platform::kRealOverflow) != 0;
+  platform::clear_real_exception_flags();
+  return {valid, overflow, test_values::long_double_of(value)};
 }
 
 TEST(RealSyntax, ValuesThatComeOutExactly) {
