@@ -18,6 +18,17 @@ FaultOnPlatform double_divide_on_linux() {
 #endif
 }
 
+// The x87 stack faults only in the mode the x87 back end sets.
+FaultOnPlatform x87_stack_on_linux() {
+#if defined(SECTORSUM_REAL_SOFTWARE)
+  return not_on_this_platform(
+      "the software real arithmetic leaves the x87 unit as the system set it, with every "
+      "exception masked; the program's own reals never use the x87");
+#else
+  return runs("fault_x87_stack", 207);
+#endif
+}
+
 }  // namespace
 
 const std::vector<FaultCase>& fault_cases() {
@@ -35,6 +46,15 @@ const std::vector<FaultCase>& fault_cases() {
                             "(feenableexcept fails); the program's reals go through the software "
                             "extended real, whose flags make its stops"),
        runs("fault_double_divide", 217)},
+      // 0 / 0, reported at the next operation of the real arithmetic, in the
+      // same statement.
+      {"invalid operation", kAtTheFaultingStatement, runs("fault_invalid_operation", 207),
+       runs("fault_invalid_operation", 207), runs("fault_invalid_operation", 207)},
+      // Nine loads onto the x87's eight registers.
+      {"x87 stack fault", kAtTheFaultingStatement, x87_stack_on_linux(),
+       not_on_this_platform("AArch64 has no x87: its reals are the software extended real, which "
+                            "keeps no register stack"),
+       runs("fault_x87_stack", 207)},
       {"illegal instruction", kAtTheFaultingStatement, runs("fault_illegal_instruction", 216),
        runs("fault_illegal_instruction", 216), runs("fault_illegal_instruction", 216)},
       // On AArch64 a read of a system register of the kernel's.
