@@ -13,6 +13,10 @@
 # code every platform compiles (the folders beside linux/ and windows/) see
 # neither OS folder and no header of the operating system; linux/ and
 # windows/ are glue to one system each and never see each other.
+#
+# Above platform/ the code is the same for every processor: no long double
+# or __float80 (whose format is the processor's) and no inline assembly;
+# reals go through platform/extended_real.h.
 
 cmake_policy(VERSION 3.25)
 
@@ -39,6 +43,12 @@ foreach(layer platform console runtime app host)
     file(STRINGS ${SOURCE_ROOT}/${source} all_lines)
     foreach(line IN LISTS all_lines)
       math(EXPR line_number "${line_number} + 1")
+      if(NOT layer STREQUAL "platform" AND line MATCHES
+         "(^|[^A-Za-z0-9_])(long[ \t]+double|__float80|asm|__asm__|__asm)([^A-Za-z0-9_]|$)")
+        message(NOTICE "${source}:${line_number}: ${line}: above platform/ no ${CMAKE_MATCH_2} "
+                       "(the processor's own; reals go through platform/extended_real.h)")
+        math(EXPR offences "${offences} + 1")
+      endif()
       if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
         continue()
       endif()
@@ -76,5 +86,5 @@ foreach(layer platform console runtime app host)
 endforeach()
 
 if(offences GREATER 0)
-  message(FATAL_ERROR "${offences} include(s) above reach past their layer or tier")
+  message(FATAL_ERROR "${offences} line(s) above reach past their layer or tier")
 endif()
