@@ -22,7 +22,7 @@ inline bool processor_has_sse() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse");
 #else
-  return false;  // SSE is x86's
+  return false;  // not an x86 processor
 #endif
 }
 

@@ -27,7 +27,21 @@ inline platform::ExtendedReal extended(long double v) {
     shift -= 1 - biased;
     biased = 0;
   }
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, shift));
+  // Exact where long double is the extended format; where it is wider, the
+  // bits beyond the 64th are rounded off to nearest, ties to even.
+  const long double scaled = std::ldexp(fraction, shift);
+  const long double whole = std::floor(scaled);
+  const long double rest = scaled - whole;
+  auto significand = static_cast<std::uint64_t>(whole);
+  if (rest > 0.5L || (rest == 0.5L && (significand & 1) != 0)) {
+    ++significand;
+    if (significand == 0) {  // carried out of the top bit
+      significand = platform::kExtendedIntegerBit;
+      ++biased;
+    } else if (biased == 0 && significand == platform::kExtendedIntegerBit) {
+      biased = 1;  // a denormal rounded up to the smallest normal value
+    }
+  }
   return platform::extended_from_parts(negative, static_cast<std::uint16_t>(biased), significand);
 }
 
