@@ -38,7 +38,7 @@ const std::vector<FaultCase>& fault_cases() {
        not_on_this_platform("written for Windows, which names CLI beside HLT as privileged; on "
                             "Linux both are the same general protection fault, HLT's case"),
        runs("fault_clear_interrupts", 218)},
-      // The deferred x87 overflow: reported at the next x87 instruction,
+      // The deferred overflow: reported at the next floating-point operation,
       // after what ran between the store and it.
       {"deferred overflow", kAtTheFaultingStatement | kAfterWhatCameBetween,
        runs("fault_deferred_overflow", 205), runs("fault_deferred_overflow", 205)},
