@@ -87,6 +87,12 @@ bool is_nan(const Parts& p) {
   return p.kind == Kind::kQuietNaN || p.kind == Kind::kSignalingNaN;
 }
 
+// A NaN or an encoding the x87 refuses among the operands: the result is a
+// NaN, whatever the operation.
+bool gives_nan(const Parts& pa, const Parts& pb) {
+  return is_nan(pa) || is_nan(pb) || pa.kind == Kind::kUnsupported || pb.kind == Kind::kUnsupported;
+}
+
 ExtendedReal quiet(ExtendedReal nan) {
   nan.significand |= kQuietBit;
   return nan;
@@ -208,8 +214,7 @@ std::uint16_t denormal_flags(const Parts& pa, const Parts& pb) {
 }
 
 ExtendedResult add_parts(ExtendedReal a, Parts pa, ExtendedReal b, Parts pb) {
-  if (is_nan(pa) || is_nan(pb) || pa.kind == Kind::kUnsupported || pb.kind == Kind::kUnsupported)
-    return nan_result(a, pa, b, pb);
+  if (gives_nan(pa, pb)) return nan_result(a, pa, b, pb);
   const std::uint16_t flags = denormal_flags(pa, pb);
   if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
     if (pa.kind == Kind::kInfinity && pb.kind == Kind::kInfinity && pa.negative != pb.negative)
@@ -276,7 +281,7 @@ ExtendedResult add_double(ExtendedReal a, std::uint64_t b) {
 ExtendedResult subtract(ExtendedReal a, ExtendedReal b) {
   Parts pb = parts_of(b);
   // The subtrahend's sign turns for numbers; a NaN keeps its own.
-  if (!is_nan(pb) && pb.kind != Kind::kUnsupported) {
+  if (!gives_nan(pb, pb)) {
     pb.negative = !pb.negative;
     b.sign_exponent ^= 0x8000;
   }
@@ -286,8 +291,7 @@ ExtendedResult subtract(ExtendedReal a, ExtendedReal b) {
 ExtendedResult multiply(ExtendedReal a, ExtendedReal b) {
   const Parts pa = parts_of(a);
   const Parts pb = parts_of(b);
-  if (is_nan(pa) || is_nan(pb) || pa.kind == Kind::kUnsupported || pb.kind == Kind::kUnsupported)
-    return nan_result(a, pa, b, pb);
+  if (gives_nan(pa, pb)) return nan_result(a, pa, b, pb);
   const bool negative = pa.negative != pb.negative;
   const std::uint16_t flags = denormal_flags(pa, pb);
   if (pa.kind == Kind::kInfinity || pb.kind == Kind::kInfinity) {
@@ -308,8 +312,7 @@ ExtendedResult multiply(ExtendedReal a, ExtendedReal b) {
 ExtendedResult divide(ExtendedReal a, ExtendedReal b) {
   const Parts pa = parts_of(a);
   const Parts pb = parts_of(b);
-  if (is_nan(pa) || is_nan(pb) || pa.kind == Kind::kUnsupported || pb.kind == Kind::kUnsupported)
-    return nan_result(a, pa, b, pb);
+  if (gives_nan(pa, pb)) return nan_result(a, pa, b, pb);
   const bool negative = pa.negative != pb.negative;
   std::uint16_t flags = denormal_flags(pa, pb);
   if (pa.kind == Kind::kInfinity) {

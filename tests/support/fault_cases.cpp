@@ -66,9 +66,8 @@ const std::vector<FaultCase>& fault_cases() {
        not_on_this_platform("CLI is an x86 instruction; AArch64's masking of interrupts (MSR "
                             "DAIFSet) is a system register move, the privileged case"),
        runs("fault_clear_interrupts", 218)},
-      // The deferred x87 overflow: reported at the next x87 instruction,
-      // after what ran between the store and it; the software extended real
-      // keeps the exception pending in the same way.
+      // The deferred overflow: reported at the next floating-point operation,
+      // after what ran between the store and it.
       {"deferred overflow", kAtTheFaultingStatement | kAfterWhatCameBetween,
        runs("fault_deferred_overflow", 205), runs("fault_deferred_overflow", 205),
        runs("fault_deferred_overflow", 205)},
