@@ -3,6 +3,7 @@
 #include "console/line_editor.h"
 #include "platform/code_page.h"
 #include "platform/console_api.h"
+#include "platform/key_codes.h"
 
 namespace console {
 
@@ -172,7 +173,7 @@ bool console_writes_as_driver(std::uint32_t columns) {
 bool write_at_console_cursor(const char16_t* text, std::uint32_t count) {
   if (count == 0 || !console_writes_as_driver(count)) return false;
   for (std::uint32_t k = 0; k < count; ++k)
-    if (text[k] < 0x20 || text[k] >= 0x7F) return false;
+    if (!platform::char_code::is_printable_ascii(text[k])) return false;
   std::uint32_t written = 0;
   if (!platform::write_console(output_handle(), text, count, &written) || written != count)
     return false;

@@ -73,7 +73,7 @@ void store(TEXTREC& t, char16_t c) {
 
 // Printable ASCII: echoed as it is, in every code page, wherever it lands.
 bool is_plain_text(std::uint16_t code) {
-  return code >= 0x20 && code < 0x7F;
+  return char_code::is_printable_ascii(code);
 }
 
 // Stores a typed character, and with it the plain characters that have

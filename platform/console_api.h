@@ -3,8 +3,9 @@
 // fails, as a console call on a file or a pipe fails. On Windows each call is
 // the console's own function of that name. On a terminal, changes to the
 // screen reach the device when the cursor is set, when text is written at the
-// console's cursor, or on present_console(): each of those ends one flush of
-// the layer above and is one write to the tty.
+// console's cursor, or when a read of input events finds none waiting and is
+// about to wait: each of those ends one flush of the layer above (or shows
+// what it drew before the user is waited for) and is one write to the tty.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,6 @@ bool get_number_of_console_input_events(Handle h, std::uint32_t& count);
 // more input may have arrived, and may then bring none (the wait can end
 // without an event). False when input has ended for good.
 bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity, std::uint32_t& count);
-
-// Shows pending screen changes now.
-void present_console();
 
 // Asks the windowing system to make no window active (user32's
 // SetActiveWindow with no window); where the console is a terminal there is

@@ -80,8 +80,15 @@ inline constexpr char16_t kCtrlS = 19;
 inline constexpr char16_t kCtrlY = 25;
 inline constexpr char16_t kCtrlZ = 26;
 inline constexpr char16_t kEscape = 27;  // also Ctrl+[
+inline constexpr char16_t kSpace = 32;   // the first printable ASCII character
 // What a terminal's Backspace key sends; a console reports it as Backspace.
+// The last control code, just past the printable ASCII characters.
 inline constexpr char16_t kDelete = 127;
+
+// Printable ASCII, the blank to "~": the same character in every code page.
+constexpr bool is_printable_ascii(char16_t c) {
+  return c >= kSpace && c < kDelete;
+}
 }  // namespace char_code
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "console/number_text.h"
 #include "runtime/checks.h"
 #include "runtime/error_state.h"
+#include "runtime/stab_search.h"
 
 namespace runtime {
 
@@ -16,18 +17,12 @@ std::int64_t STABOFS = -1;
 std::int64_t STABSTROFS = -1;
 std::uint32_t STABCNT = 0;
 std::uintptr_t PROCESSADDRESS = 0;
-TSTAB FUNCSTAB{}, LINESTAB{}, DIRSTAB{}, FILESTAB{};
 std::uint32_t DIRLENGTH = 0;
 TSTAB STABS[MAXSTABS];
 
 namespace {
 
-constexpr TSTAB kNone{};
 constexpr std::uint32_t kNameLimit = 254;
-
-bool is_none(const TSTAB& s) {
-  return s.STRPOS == 0 && s.NTYPE == 0 && s.NOTHER == 0 && s.NDESC == 0 && s.NVALUE == 0;
-}
 
 // Up to `limit` bytes of the string at `position`, up to its NUL.
 void append_string(std::int64_t position, std::uint32_t limit, console::ShortString& into) {
@@ -44,6 +39,53 @@ void append_string(std::int64_t position, std::uint32_t limit, console::ShortStr
 
 std::int64_t string_position(const TSTAB& s) {
   return STABSTROFS + s.STRPOS;
+}
+
+// Reads the next block of the table, at most MAXSTABS of the `left` records,
+// into STABS; the number of whole records it brought.
+std::uint32_t read_stab_block(std::uint32_t left) {
+  const std::uint32_t wanted = left < MAXSTABS ? left : MAXSTABS;
+  std::uint32_t done = 0;
+  read_bytes(STABFILE, STABS, wanted * sizeof(TSTAB), done);
+  IOCHECK();
+  return done / sizeof(TSTAB);
+}
+
+// The best records for `address`: the whole table from its start, block by
+// block, up to the end of the block in which a line begins at the address.
+LineSearch search_table(std::uintptr_t address) {
+  LineSearch search;
+  search.address = address;
+  seek_byte_file(STABFILE, STABOFS);
+  IOCHECK();
+  std::uint32_t left = STABCNT;
+  while (left != 0 && !search.found) {
+    const std::uint32_t n = read_stab_block(left);
+    // The section claimed more records than the file holds.
+    if (n == 0) break;
+    for (std::uint32_t k = 0; k < n; ++k) take_stab(search, STABS[k]);
+    left -= n;
+  }
+  return search;
+}
+
+// The directory, then the file name, cut together at the limit.
+void read_source(const LineSearch& search, console::ShortString& source) {
+  DIRLENGTH = 0;
+  if (!is_none(search.DIRSTAB)) {
+    append_string(string_position(search.DIRSTAB), kNameLimit, source);
+    DIRLENGTH = source.length;
+  }
+  if (!is_none(search.FILESTAB))
+    append_string(string_position(search.FILESTAB), kNameLimit - DIRLENGTH, source);
+}
+
+// The function record's string up to the ":" before its type.
+void read_function_name(const LineSearch& search, console::ShortString& function) {
+  if (is_none(search.FUNCSTAB)) return;
+  append_string(string_position(search.FUNCSTAB), kNameLimit, function);
+  const void* colon = std::memchr(function.chars, ':', function.length);
+  if (colon) function.cut(static_cast<const char*>(colon) - function.chars);
 }
 
 }  // namespace
@@ -74,86 +116,11 @@ void GETLINEINFO(void* address, console::ShortString& function, console::ShortSt
   source = console::ShortString();
   line = 0;
   if (!OPENED && !OPENSTABS()) return;
-
-  // Compared at the width of an address: an address past every record (in a
-  // shared library) falls to the last function, its last line and source.
-  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(address) - PROCESSADDRESS;
-  FUNCSTAB = kNone;
-  FILESTAB = kNone;
-  DIRSTAB = kNone;
-  LINESTAB = kNone;
-  TSTAB last_function = kNone;
-  bool found = false;
-
-  seek_byte_file(STABFILE, STABOFS);
-  IOCHECK();
-  std::uint32_t left = STABCNT;
-  while (left != 0) {
-    const std::uint32_t wanted = left < MAXSTABS ? left : MAXSTABS;
-    std::uint32_t done = 0;
-    read_bytes(STABFILE, STABS, wanted * sizeof(TSTAB), done);
-    IOCHECK();
-    const std::uint32_t n = done / sizeof(TSTAB);
-    // The section claimed more records than the file holds.
-    if (n == 0) break;
-    for (std::uint32_t k = 0; k < n; ++k) {
-      TSTAB& s = STABS[k];
-      switch (s.NTYPE) {
-        case N_TEXTLINE:
-          s.NVALUE += last_function.NVALUE;
-          [[fallthrough]];
-        case N_DATALINE:
-        case N_BSSLINE:
-          if (s.NVALUE <= a && s.NVALUE > LINESTAB.NVALUE) {
-            // A return address that begins a line: the call was on the line
-            // before, which stays the best one.
-            if (s.NVALUE == a)
-              found = true;
-            else
-              LINESTAB = s;
-          }
-          break;
-        case N_FUNCTION:
-          last_function = s;
-          if (s.NVALUE <= a && s.NVALUE > FUNCSTAB.NVALUE) {
-            FUNCSTAB = s;
-            LINESTAB = kNone;
-          }
-          break;
-        case N_SOURCEFILE:
-        case N_INCLUDEFILE:
-          if (s.NVALUE <= a && s.NVALUE >= FILESTAB.NVALUE) {
-            // A second record at the same place names the file of the
-            // directory the first one named.
-            DIRSTAB = s.NVALUE == FILESTAB.NVALUE && s.NTYPE == FILESTAB.NTYPE ? FILESTAB : kNone;
-            FILESTAB = s;
-            LINESTAB = kNone;
-            if (s.NTYPE == N_SOURCEFILE) {
-              FUNCSTAB = kNone;
-              last_function = kNone;
-            }
-          }
-          break;
-        default:
-          break;
-      }
-    }
-    left -= n;
-    if (found) break;
-  }
-
-  line = LINESTAB.NDESC;
-  DIRLENGTH = 0;
-  if (!is_none(DIRSTAB)) {
-    append_string(string_position(DIRSTAB), kNameLimit, source);
-    DIRLENGTH = source.length;
-  }
-  if (!is_none(FILESTAB)) append_string(string_position(FILESTAB), kNameLimit - DIRLENGTH, source);
-  if (!is_none(FUNCSTAB)) {
-    append_string(string_position(FUNCSTAB), kNameLimit, function);
-    const void* colon = std::memchr(function.chars, ':', function.length);
-    if (colon) function.cut(static_cast<const char*>(colon) - function.chars);
-  }
+  const LineSearch search =
+      search_table(reinterpret_cast<std::uintptr_t>(address) - PROCESSADDRESS);
+  line = search.LINESTAB.NDESC;
+  read_source(search, source);
+  read_function_name(search, function);
 }
 
 console::ShortString STABBACKTRACESTR(void* address) {

@@ -39,16 +39,16 @@ inline constexpr bool STABSFUNCTIONRELATIVE = true;
 // Records per read of the table.
 inline constexpr int MAXSTABS = 40;
 
-// The module's state. An all-zero TSTAB is "none".
+// The module's state. The best records of a search are the search's own
+// (stab_search.h).
 extern bool OPENED;
 extern ByteFile STABFILE;
 extern std::int64_t STABOFS;     // file offset of the record table, -1: not found
 extern std::int64_t STABSTROFS;  // file offset of the string table, -1: not found
 extern std::uint32_t STABCNT;
 extern std::uintptr_t PROCESSADDRESS;  // taken from every address; 0 for our executables
-extern TSTAB FUNCSTAB, LINESTAB, DIRSTAB, FILESTAB;
-extern std::uint32_t DIRLENGTH;
-extern TSTAB STABS[MAXSTABS];
+extern std::uint32_t DIRLENGTH;        // the directory's part of the last source read
+extern TSTAB STABS[MAXSTABS];          // the block of records read last
 
 // One back-trace line: "  $", 8 hex digits, then the function, line and
 // source that were found; at most 255 characters. The installed hook.

@@ -59,6 +59,16 @@ show_test_progress() {
   return 0
 }
 
+# ctest pads each result line with dots to its longest test name, and names
+# a value-parameterised GoogleTest case with its value a second time
+# ("  # GetParam() = ..."); in a log the padding becomes three dots and the
+# repeated value goes, so that the lines stay short.
+unpad_test_results() {
+  local result='^( *[0-9]+/[0-9]+ +Test +#[0-9]+: .*)'
+  sed -u -E -e 's/^( *Start +[0-9]+: .*)  # GetParam\(\) = .*$/\1/' \
+    -e "s|$result \\.+ *|\\1 ... |" -e "s|$result  # GetParam\\(\\) = .* \\.\\.\\. |\\1 ... |"
+}
+
 # Runs ctest in `dir` with the given options, every test shown as it passes.
 run_tests() {
   local dir="$1"
@@ -67,7 +77,8 @@ run_tests() {
     (set -o pipefail && cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@" |
       show_test_progress)
   else
-    (cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@")
+    (set -o pipefail && cd "$dir" && ctest --output-on-failure -j"$build_jobs" "$@" |
+      unpad_test_results)
   fi
 }
 
@@ -111,8 +122,9 @@ configure_build() {
   run_logged "$(build_label "$dir")" "$dir/build.log" \
     cmake -S "$build_source_root" -B "$dir" "${generator[@]}" "$@"
   [[ -t 2 ]] && printf '\r\033[K' >&2
-  # A build that lacks what the report's debug records need says so, once.
-  sed -n "s|^-- \\(stabs: not added.*plain addresses\\)\$|$(build_label "$dir"): \\1|p" \
+  # A build that lacks what the report's debug records need says so, once,
+  # where it cannot be missed, with what to install.
+  sed -n "s|^-- \\(stabs: not added.*plain addresses\\)\$|WARNING: $(build_label "$dir"): \\1|p" \
     "$dir/build.log" >&2
 }
 

@@ -17,7 +17,7 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 # format and of the shell scripts.
 # shellcheck disable=SC2034
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
-  clang-format shellcheck strace)
+  clang-format shellcheck strace python3)
 
 # What the AArch64 program takes on a build machine of another processor
 # (tools/arm64.sh): the cross compiler and qemu-user, and the arm64 C library
@@ -30,9 +30,9 @@ sectorsum_arm64_test_packages=(libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:
   libvterm-dev:arm64)
 
 # What building the packages takes (tools/package.sh) and checking them:
-# lintian, and man for the manual pages.
+# lintian, man for the manual pages, autopkgtest for the install tests.
 # shellcheck disable=SC2034
-sectorsum_package_packages=(debhelper dpkg-dev lintian zip unzip man-db groff-base)
+sectorsum_package_packages=(debhelper dpkg-dev lintian zip unzip man-db groff-base autopkgtest)
 
 # The name of the calling script, for its messages.
 ensure_packages_caller="./$(basename "$0")"
@@ -63,21 +63,52 @@ stop_for_root() {
   exit 1
 }
 
-# The packages among the arguments that dpkg does not list as installed (one
-# query for all of them; it fails when any is unknown, which is no error here).
-# A package of another architecture is named with it (libc6:arm64), as dpkg
-# names it; one of the machine's own architecture without it.
+# The packages among the arguments that dpkg does not list as installed for
+# this machine's own architecture (or the one a name asks for, as in
+# wine32:i386): a foreign libdw-dev:arm64 does not stand in for libdw-dev. A
+# package whose triggers are still to run is installed. One query for all of
+# them; it fails when any is unknown, which is no error here.
 missing_packages() {
-  local installed p native
-  native=":$(dpkg --print-architecture 2>/dev/null || true)"
-  installed=" $({ dpkg-query -W -f='${binary:Package} ${Status}\n' "$@" 2>/dev/null || true; } |
-    sed -n 's/ install ok installed$//p' | sed "s/$native\$//" | tr '\n' ' ')"
+  local native installed p
+  native="$(dpkg --print-architecture)"
+  installed=" $({ dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "$@" 2>/dev/null || true; } |
+    sed -n -E 's/ (install|hold) ok (installed|triggers-pending|triggers-awaited)$//p' |
+    sed "s/:all\$/:$native/" | tr '\n' ' ')"
   for p in "$@"; do
-    [[ $installed == *" $p "* ]] || echo "$p"
+    [[ $p == *:* ]] || p="$p:$native"
+    [[ $installed == *" $p "* ]] || echo "${p%":$native"}"
   done
 }
 
+# How long apt waits for another package manager (unattended upgrades at
+# boot, say) to let go of dpkg's lock.
+ensure_packages_lock_wait=600
+
+# Runs apt-get as root with its own output dropped, waiting for a held dpkg
+# lock; the first time apt says it waits, one line tells the user why nothing
+# seems to happen. The reading loop runs in this shell (lastpipe), so that
+# the next apt-get knows it was said.
+ensure_packages_said_wait=0
+apt_get_waiting() {
+  local line status lastpipe_was=0
+  shopt -q lastpipe && lastpipe_was=1
+  shopt -s lastpipe
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$ensure_packages_lock_wait" \
+    "$@" | while IFS= read -r line; do
+    if ((!ensure_packages_said_wait)) && [[ $line == "Waiting for cache lock"* ]]; then
+      line="${line#*It is held by }"
+      echo "$ensure_packages_caller: another program is using apt (${line%...});" \
+        "waiting for it, at most $((ensure_packages_lock_wait / 60)) minutes" >&2
+      ensure_packages_said_wait=1
+    fi
+  done
+  status="${PIPESTATUS[0]}"
+  ((lastpipe_was)) || shopt -u lastpipe
+  return "$status"
+}
+
 # Installs whichever of the given packages are missing, naming them first.
+# A failed update of the package lists leaves the lists there are.
 ensure_packages() {
   local missing
   mapfile -t missing < <(missing_packages "$@")
@@ -85,10 +116,8 @@ ensure_packages() {
   local command="apt-get install -y ${missing[*]}"
   can_be_root || stop_for_root "cannot install ${missing[*]} (not root, no sudo)" "$command"
   echo "installing: ${missing[*]}" >&2
-  if ! as_root apt-get update -qq ||
-    ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
-    stop_for_root "installing ${missing[*]} failed" "$command"
-  fi
+  apt_get_waiting update || true
+  apt_get_waiting install -y "${missing[@]}" || stop_for_root "installing ${missing[*]} failed" "$command"
 }
 
 # Makes the locale `name` (such as de_DE.UTF-8) available, if it is not.

@@ -24,7 +24,7 @@ run_prefix="$windows_build/wineprefix"
 # The 32-bit program needs Wine's 32-bit part, from Debian's i386 packages.
 install_packages() {
   ensure_packages cmake ninja-build g++-mingw-w64-i686-posix googletest wine wine64
-  dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q "install ok installed" && return 0
+  [[ -z $(missing_packages wine32:i386) ]] && return 0
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     can_be_root || stop_for_root "cannot add the i386 architecture (not root, no sudo)" \
       "dpkg --add-architecture i386"
@@ -108,9 +108,19 @@ case "${1:-}" in
     shift
     start_program sectorsum-host "$@"
     ;;
-  prefix) make_prefix "$2" ;;
-  start) start_server "$2" ;;
-  stop) stop_server "$2" ;;
+  prefix | start | stop)
+    [[ -n ${2:-} ]] || {
+      echo "tools/windows.sh $1: which prefix? (a directory)" >&2
+      exit 2
+    }
+    # Wine takes only an absolute prefix: a relative one is taken from here.
+    prefix="$(realpath -m -- "$2")"
+    case "$1" in
+      prefix) make_prefix "$prefix" ;;
+      start) start_server "$prefix" ;;
+      stop) stop_server "$prefix" ;;
+    esac
+    ;;
   *)
     sed -n '2,11p' "$0" >&2
     exit 2

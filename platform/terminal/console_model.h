@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -19,6 +20,16 @@ class ScreenRenderer {
   virtual ~ScreenRenderer() = default;
   // Brings the device up to date with `screen` in one write.
   virtual void present(ScreenBuffer& screen) = 0;
+  // The same, just before the program waits for a key.
+  virtual void present_before_input(ScreenBuffer& screen) { present(screen); }
+  // Where the device shows typed lines itself (a terminal's own line
+  // editing): the keys of a line are being handed to the program, whose echo
+  // of them the device has shown already...
+  virtual void typed_line_taken() {}
+  // ...and the line's Enter: the device has shown the line and its end, up
+  // to where the program's cursor stands now and the line end it is about to
+  // echo.
+  virtual void typed_line_ended(ScreenBuffer&) {}
 };
 
 // The most input events the console holds. The layer above takes one event at
@@ -55,8 +66,15 @@ class ConsoleModel {
 
   // Shows every change made since the last call (a no-op without renderer).
   void present();
+  // The same, just before the program waits for a key.
+  void present_before_input();
   // Pulls arrived input into the event queue once it is empty.
   void pump_input();
+  // Moves up to `capacity` queued events into `out`; how many. Where the
+  // device shows typed lines itself, a line's Enter is handed over alone,
+  // after the keys before it, and the renderer hears of both.
+  std::uint32_t take_events(InputEvent* out, std::uint32_t capacity);
+  void set_lines_shown_by_device(bool shown) { lines_shown_by_device_ = shown; }
   // See InputSource::wait; without a source there is never more input.
   bool wait_input();
 
@@ -66,6 +84,7 @@ class ConsoleModel {
   CursorInfo cursor_info_;
   std::unique_ptr<ScreenRenderer> renderer_;
   std::unique_ptr<InputSource> input_;
+  bool lines_shown_by_device_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/terminal/screen_buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -57,12 +58,6 @@ std::uint32_t ScreenBuffer::write_characters(const char16_t* text, std::uint32_t
   return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell.character = text[k]; });
 }
 
-std::uint32_t ScreenBuffer::write_attributes(const std::uint16_t* attributes, std::uint32_t count,
-                                             Coord from) {
-  return store_run(from, count,
-                   [&](CharInfo& cell, std::uint32_t k) { cell.attributes = attributes[k]; });
-}
-
 std::uint32_t ScreenBuffer::write_cells(const CharInfo* cells, std::uint32_t count, Coord from) {
   return store_run(from, count, [&](CharInfo& cell, std::uint32_t k) { cell = cells[k]; });
 }
@@ -95,6 +90,8 @@ bool ScreenBuffer::scroll(SmallRect source, const SmallRect* clip, Coord destina
   const bool whole_buffer_up = src.left == 0 && src.right == whole.right &&
                                src.bottom == whole.bottom && dx == 0 && dy < 0 && src.top == -dy &&
                                limit == whole;
+
+  if (whole_buffer_up && fill.character == u' ') keep_top_rows(-dy);
 
   std::vector<CharInfo> moved;
   moved.reserve(static_cast<std::size_t>(src.right - src.left + 1) * (src.bottom - src.top + 1));
@@ -151,7 +148,18 @@ bool ScreenBuffer::read(CharInfo* grid, Coord grid_size, Coord grid_origin,
   return true;
 }
 
+void ScreenBuffer::keep_top_rows(int rows) {
+  if (!keep_scrolled_off_) return;
+  const auto cells = static_cast<std::size_t>(std::min<int>(rows, size_.y)) * size_.x;
+  scrolled_off_.insert(scrolled_off_.end(), cells_.begin(), cells_.begin() + cells);
+}
+
+std::vector<CharInfo> ScreenBuffer::take_scrolled_off_rows() {
+  return std::exchange(scrolled_off_, {});
+}
+
 void ScreenBuffer::scroll_whole_buffer_up() {
+  keep_top_rows(1);
   std::copy(cells_.begin() + size_.x, cells_.end(), cells_.begin());
   std::fill(cells_.end() - size_.x, cells_.end(), CharInfo{u' ', attributes_});
   ++pending_scrolls_;

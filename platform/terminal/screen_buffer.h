@@ -37,7 +37,6 @@ class ScreenBuffer {
   std::uint32_t fill_attribute(std::uint16_t attribute, std::uint32_t count, Coord from);
   std::uint32_t fill_character(char16_t character, std::uint32_t count, Coord from);
   std::uint32_t write_characters(const char16_t* text, std::uint32_t count, Coord from);
-  std::uint32_t write_attributes(const std::uint16_t* attributes, std::uint32_t count, Coord from);
   std::uint32_t write_cells(const CharInfo* cells, std::uint32_t count, Coord from);
 
   // Moves the cells of `source` so that its top-left cell lands on
@@ -60,6 +59,14 @@ class ScreenBuffer {
   // Whole-buffer upward scrolls since the last call: a renderer replays them as
   // line feeds, so that the rows go where the terminal keeps scrolled rows.
   int take_pending_scrolls();
+  int pending_scrolls() const { return pending_scrolls_; }
+
+  // From now on the rows those scrolls push off the top are kept, oldest
+  // first, until taken: for a renderer that writes a row out only once the
+  // cursor has left it, which may be after the row has scrolled away.
+  void keep_scrolled_off_rows() { keep_scrolled_off_ = true; }
+  // The kept rows, size().x cells each, and forgets them.
+  std::vector<CharInfo> take_scrolled_off_rows();
 
   // The columns of one row stored into since the last clear_damage(); empty
   // when first > last. A store counts even when it leaves a cell as it was,
@@ -83,6 +90,7 @@ class ScreenBuffer {
   template <typename Store>
   std::uint32_t store_run(Coord from, std::uint32_t count, Store store);
   void scroll_whole_buffer_up();
+  void keep_top_rows(int rows);
   void mark_damaged(int x, int y, int count);
   void mark_damaged(std::size_t first, std::uint32_t count);
   void shift_damage_up(int rows);
@@ -93,6 +101,8 @@ class ScreenBuffer {
   std::uint16_t attributes_;
   SmallRect window_;
   int pending_scrolls_ = 0;
+  bool keep_scrolled_off_ = false;
+  std::vector<CharInfo> scrolled_off_;
   std::vector<DamagedSpan> damage_;
 };
 

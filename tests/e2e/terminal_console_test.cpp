@@ -248,15 +248,20 @@ TEST(TerminalConsole, TakesKeysFromAFileOnStandardInputAndStillDraws) {
 class OutputElsewhere : public testing::Test {
  protected:
   void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_ = testing::TempDir() + "/console_scene_output";
+  // One file per test: the tests run side by side.
+  std::string path_ = testing::TempDir() + "/console_scene_output_" +
+                      testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
-TEST_F(OutputElsewhere, HasAWindowOfOneCellAndLosesTheDialogue) {
+// Output to a file: the window is the terminal's size, in the default
+// attribute, and what it shows goes to the file as text; the terminal the
+// program runs in gets nothing, not even a query.
+TEST_F(OutputElsewhere, HasAWindowWrittenAsTextAndLeavesTheTerminalAlone) {
   PtyOptions options = scene({"window"});
   options.stdout_file = path_;
   PtySession s(options);
   ASSERT_TRUE(s.wait_exit());
-  EXPECT_TRUE(s.screen().contains("window 1 1 1 1 attribute 0"));
+  EXPECT_TRUE(s.screen().contains("window 1 1 80 25 attribute 7"));
 
   PtyOptions clearing = scene({"clear"});
   clearing.stdout_file = path_;
@@ -267,7 +272,7 @@ TEST_F(OutputElsewhere, HasAWindowOfOneCellAndLosesTheDialogue) {
   EXPECT_EQ(t.row(0), "$ make");  // nothing cleared, nothing written
   EXPECT_EQ(t.output(), "");
   std::ifstream file(path_, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "Cleared\n");
   EXPECT_TRUE(t.termios_restored());
 }
 

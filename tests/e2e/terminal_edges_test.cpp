@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -183,6 +184,54 @@ TEST(TerminalEdges, TheKeyboardProtocolIsPushedOnlyWhenAnsweredAndPoppedOnce) {
     EXPECT_EQ(count_of(out, kProtocolPop), answered ? 1 : 0);
     EXPECT_EQ(s.stty_settings(), s.stty_settings_before());
   }
+}
+
+// A terminal that reports key releases (the kitty protocol, with the flags
+// the program pushes) sends each release when the key goes up, here 20 ms
+// after its press, as with a quick typist. The run ends on the last Enter's
+// press; it waits for that key's release and takes it, so that the shell
+// after it reads nothing (it would show ";1:3u" and fail on the next command).
+TEST(TerminalEdges, NoKeyReleaseIsLeftForTheShellAfterTheRun) {
+  PtyOptions options = exercise(25, 80);
+  options.keyboard_protocol = true;
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_for_prompt(testing_support::kOrderPrompt));
+  ASSERT_TRUE(s.wait_until([&] { return count_of(s.output(), kProtocolPush) == 1; }));
+  s.type_kitty_keys("1\r");
+  ASSERT_TRUE(s.wait_for_prompt(element_prompt(1, 1)));
+  s.type_kitty_keys("5\r");
+  ASSERT_TRUE(s.wait_for_text("glavnoj")) << screen_text(s);
+  ASSERT_TRUE(s.sends_done());
+  ASSERT_TRUE(s.wait_until_polling());
+  s.type_kitty_keys("\r");
+  ASSERT_TRUE(s.wait_exit());
+  ASSERT_TRUE(s.sends_done());
+  s.settle();
+  EXPECT_EQ(s.exit_code(), 0);
+  EXPECT_EQ(s.unread_input(), "");
+  EXPECT_EQ(s.output().find("1:3u"), std::string::npos);
+  EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
+  EXPECT_EQ(s.stty_settings(), s.stty_settings_before());
+}
+
+// The same for a run stopped by Ctrl+C: left Ctrl and C are both still down
+// when the run ends; the stop waits for both releases.
+TEST(TerminalEdges, NoKeyReleaseIsLeftForTheShellAfterCtrlC) {
+  PtyOptions options = exercise(25, testing_support::kReportColumns);
+  options.keyboard_protocol = true;
+  PtySession s(options);
+  ASSERT_TRUE(s.wait_for_prompt(testing_support::kOrderPrompt));
+  ASSERT_TRUE(s.wait_until([&] { return count_of(s.output(), kProtocolPush) == 1; }));
+  s.send("\x1b[57442;5u\x1b[99;5u");  // left Ctrl, then C with Ctrl
+  s.send_after(std::chrono::milliseconds(20), "\x1b[99;5:3u");
+  s.send_after(std::chrono::milliseconds(30), "\x1b[57442;1:3u");
+  ASSERT_TRUE(s.wait_exit());
+  ASSERT_TRUE(s.sends_done());
+  s.settle();
+  EXPECT_EQ(s.exit_code(), 217);
+  EXPECT_EQ(s.unread_input(), "");
+  EXPECT_EQ(s.output().find(":3u"), std::string::npos);
+  EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
 }
 
 // The wait status of a process that ends by `signal_number` with no handler.

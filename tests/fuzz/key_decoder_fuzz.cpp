@@ -1,6 +1,8 @@
 // Arbitrary bytes, cut into reads at arbitrary times, must never crash the
 // decoders, never leave a key event that says nothing (no character and no
-// key), and always settle: once the deadline has passed, nothing waits.
+// key), and always settle: once the deadline has passed, nothing waits. The
+// follower of pressed keys reads the same bytes: it never holds more than its
+// room, and a key pressed and released after them is not held.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -11,6 +13,7 @@
 
 #include "platform/common/stream_key_decoder.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/pressed_keys.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace std::chrono_literals;
   platform::KeyDecoder decoder;
   platform::StreamKeyDecoder stream;
+  platform::PressedKeys pressed;
   std::vector<platform::KeyEvent> keys;
   auto now = platform::KeyDecoder::TimePoint{};
   std::size_t i = 0;
@@ -40,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.advance(now, keys);
     decoder.feed(bytes, now, keys);
     stream.feed(bytes, keys);
+    pressed.scan(bytes.data(), bytes.size());
+    if (pressed.held() > platform::PressedKeys::kMaxPressed) std::abort();
     if (const auto d = decoder.deadline(); d && *d < now) std::abort();
   }
   if (const auto d = decoder.deadline()) {
@@ -49,5 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.finish(keys);
   stream.finish(keys);
   check(keys);
+  // Whatever came before, a report that starts afresh is read.
+  const std::size_t held = pressed.held();
+  constexpr std::string_view kNewKey = "\x1b\x1b[57399u\x1b[57399;1:3u";
+  pressed.scan(kNewKey.data(), kNewKey.size());
+  if (pressed.held() != held) std::abort();
   return 0;
 }

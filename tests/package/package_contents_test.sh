@@ -3,7 +3,7 @@
 #
 #   package_contents_test.sh DIST VERSION SOURCE_DIR BUILT_IN
 #
-# DIST holds the .deb and the zip of VERSION (the CMake project's), built from
+# DIST holds the source package, the .deb and the zip of VERSION (the CMake project's), built from
 # SOURCE_DIR in the work directory BUILT_IN, whose path no packaged file may
 # name. Every check runs; each failure is named, and any fails the test.
 set -uo pipefail
@@ -23,14 +23,20 @@ same() {
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# The file names carry the version; there is one of each.
-mapfile -t debs < <(cd "$dist" && ls ./*.deb)
-mapfile -t zips < <(cd "$dist" && ls ./*.zip)
-same "the .debs in $dist" "./sectorsum_${version}_amd64.deb ./sectorsum_${version}_arm64.deb" \
-  "${debs[*]}"
-same "the zip in $dist" "./sectorsum-$version-win32.zip" "${zips[*]}"
-deb="$dist/sectorsum_${version}_amd64.deb"
+# The file names carry the version; there is one of each, and the source
+# package's .dsc names its tarball. The arm64 .deb is cross built beside the
+# build machine's, unless that is the arm64 one.
+arch="$(dpkg --print-architecture)"
+arm64_listed=""
+[[ $arch == arm64 ]] || arm64_listed=$'\n'"sectorsum_${version}_arm64.deb"
+same "the files in $dist" "sectorsum-$version-win32.zip
+sectorsum_$version.dsc
+sectorsum_$version.tar.xz
+sectorsum_${version}_$arch.deb$arm64_listed" "$(cd "$dist" && LC_ALL=C ls)"
+deb="$dist/sectorsum_${version}_$arch.deb"
 zip="$dist/sectorsum-$version-win32.zip"
+dsc="$dist/sectorsum_$version.dsc"
+grep -q " sectorsum_$version.tar.xz\$" "$dsc" || fail "the .dsc names no sectorsum_$version.tar.xz"
 
 same "the .deb's files" "./
 ./usr/
@@ -49,9 +55,19 @@ same "the .deb's files" "./
 ./usr/share/man/man1/
 ./usr/share/man/man1/sectorsum-host.1.gz
 ./usr/share/man/man1/sectorsum.1.gz" "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort)"
-same "the zip's files, in order" "sectorsum.exe
-sectorsum-host.exe
-README.txt" "$(unzip -Z1 "$zip")"
+same "the zip's files, in order" "sectorsum-$version/
+sectorsum-$version/sectorsum.exe
+sectorsum-$version/sectorsum-host.exe
+sectorsum-$version/README.txt
+sectorsum-$version/LICENSE.txt" "$(unzip -Z1 "$zip")"
+
+# The source package unpacks into the tree it was made from: the tracked
+# files, the licence and the install tests among them.
+dpkg-source --no-check -x "$dsc" "$scratch/source" >/dev/null || fail "dpkg-source -x failed"
+for file in LICENSE debian/tests/control debian/copyright CMakeLists.txt; do
+  cmp -s "$source_dir/$file" "$scratch/source/$file" || fail "the source package's $file differs"
+done
+same "the package's Multi-Arch" "foreign" "$(dpkg-deb -f "$deb" Multi-Arch)"
 
 # One version everywhere: the project's, the changelog's, the package's and
 # what the packaged host says.
@@ -72,16 +88,62 @@ for section in .stab .stabstr; do
   grep -q " $section " <<<"$sections" || fail "/usr/bin/sectorsum has no $section"
 done
 grep -q ' .debug_info ' <<<"$sections" && fail "/usr/bin/sectorsum still has its DWARF"
+# Both bind every symbol at start-up (bindnow), so relro covers the GOT.
+for program in sectorsum sectorsum-host; do
+  # Read whole first: grep -q ending the pipe early would fail it (pipefail).
+  dynamic="$(readelf -d "$scratch/deb/usr/bin/$program")"
+  grep -qE 'FLAGS(_1)?.* (BIND_NOW|NOW)' <<<"$dynamic" ||
+    fail "/usr/bin/$program is not linked with -z now"
+done
 
 unzip -q "$zip" -d "$scratch/zip"
-# README.txt is for Windows: every line ends in CR LF.
-if grep -q $'[^\r]$' "$scratch/zip/README.txt" || grep -q '^$' "$scratch/zip/README.txt"; then
-  fail "README.txt has a line without CR LF"
-fi
+windows="$scratch/zip/sectorsum-$version"
+# README.txt and LICENSE.txt are for Windows: every line ends in CR LF.
+for text in README.txt LICENSE.txt; do
+  if grep -q $'[^\r]$' "$windows/$text" || grep -q '^$' "$windows/$text"; then
+    fail "$text has a line without CR LF"
+  fi
+done
+same "LICENSE.txt" "$(cat "$source_dir/LICENSE")" "$(tr -d '\r' <"$windows/LICENSE.txt")"
+grep -qx "Copyright (c) 2026-2027 the sectorsum authors" "$source_dir/LICENSE" ||
+  fail "LICENSE names no copyright holder"
+grep -q "^License: Expat$" "$scratch/deb/usr/share/doc/sectorsum/copyright" ||
+  fail "the .deb's copyright names no Expat licence"
+
+# What Windows shows in each program's Properties, and the manifest that has
+# it run as the user who starts it.
+for program in sectorsum sectorsum-host; do
+  resources="$(python3 "$(dirname "$0")/pe_resources.py" "$windows/$program.exe")"
+  for field in "ProductName=sectorsum" "FileVersion=$version" "ProductVersion=$version" \
+    "FileVersion#=$version.0" "OriginalFilename=$program.exe" \
+    "LegalCopyright=Copyright (c) 2026-2027 the sectorsum authors; MIT License"; do
+    grep -qxF "$field" <<<"$resources" || fail "$program.exe has no $field: $resources"
+  done
+  grep -q "^FileDescription=..." <<<"$resources" || fail "$program.exe has no description"
+  # The header's time is the commit's (docs/packaging.md).
+  if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+    grep -qx "TimeDateStamp=$(git -C "$source_dir" log -1 --format=%ct)" <<<"$resources" ||
+      fail "$program.exe's time stamp is not the commit's: $(grep TimeDateStamp <<<"$resources")"
+  fi
+  grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$resources" ||
+    fail "$program.exe's manifest does not ask for asInvoker"
+  # Windows 10 and 11's identifier.
+  grep -q 'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' <<<"$resources" ||
+    fail "$program.exe's manifest names no supported Windows"
+done
+# The program keeps the tables its report reads; neither keeps its DWARF.
+for program in sectorsum sectorsum-host; do
+  sections="$(objdump -h "$windows/$program.exe")"
+  grep -q ' \.debug_' <<<"$sections" && fail "$program.exe still has its DWARF"
+done
+for section in .stab .stabstr; do
+  grep -q " $section " <<<"$(objdump -h "$windows/sectorsum.exe")" ||
+    fail "sectorsum.exe has no $section"
+done
 # What a Windows user needs: starting it, the keys, the exit codes, the host.
 for heading in "Starting it" "Keys" "Run-time errors and exit codes" \
   "The final screen: sectorsum-host.exe" "sectorsum for Windows, version $version"; do
-  grep -q "^$heading"$'\r$' "$scratch/zip/README.txt" || fail "README.txt has no \"$heading\""
+  grep -q "^$heading"$'\r$' "$windows/README.txt" || fail "README.txt has no \"$heading\""
 done
 
 # Nothing names the directory the packages were built in.
@@ -109,7 +171,7 @@ done
 
 # lintian: no error and no warning but those overridden with their reasons
 # (debian/sectorsum.lintian-overrides).
-lintian_out="$(lintian --pedantic "$deb" 2>&1 | grep -v '^running with root privileges')"
+lintian_out="$(lintian --pedantic "$dsc" "$deb" 2>&1 | grep -v '^running with root privileges')"
 grep -qE '^[EW]: ' <<<"$lintian_out" && fail "lintian: $lintian_out"
 
 # The AArch64 package: the same files, its programs AArch64 ones, and the

@@ -44,7 +44,10 @@ class ZipPackageTest : public ::testing::Test {
   static std::vector<std::string> wine_env() {
     return {"WINEPREFIX=" + prefix_->path(), "WINEDEBUG=-all"};
   }
-  static std::string unpacked(const std::string& name) { return *folder_ / name; }
+  // The zip holds one folder, named for the version.
+  static std::string unpacked(const std::string& name) {
+    return *folder_ / ("sectorsum-" SECTORSUM_VERSION "/" + name);
+  }
 
   static std::unique_ptr<PtySession> start() {
     std::vector<std::string> env = wine_env();

@@ -215,6 +215,60 @@ void PtySession::send(std::string_view bytes) {
   pump(std::chrono::milliseconds(0));
 }
 
+void PtySession::send_after(std::chrono::milliseconds delay, std::string_view bytes) {
+  later_.push_back(LaterSend{Clock::now() + delay, std::string(bytes)});
+}
+
+void PtySession::send_due() {
+  const auto now = Clock::now();
+  for (auto it = later_.begin(); it != later_.end();) {
+    if (it->at <= now) {
+      platform::write_all(master_, it->bytes.data(), it->bytes.size());
+      it = later_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool PtySession::sends_done(Timeout timeout) {
+  return wait_until([&] { return later_.empty(); }, timeout);
+}
+
+void PtySession::type_kitty_keys(std::string_view keys, std::chrono::milliseconds held) {
+  for (const char key : keys) {
+    const std::string code = std::to_string(static_cast<unsigned char>(key));
+    // Enter types no text; a text key carries its text in the third field.
+    const std::string press =
+        key == '\r' ? "\x1b[" + code + "u" : "\x1b[" + code + ";;" + code + "u";
+    send(press);
+    send_after(held, "\x1b[" + code + ";1:3u");
+  }
+}
+
+std::string PtySession::unread_input() {
+  pump(std::chrono::milliseconds(0));
+  // In line editing the tty gives out only whole lines: out of it for the
+  // read, then back.
+  termios mode{};
+  tcgetattr(slave_, &mode);
+  termios raw = mode;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(slave_, TCSANOW, &raw);
+  std::string unread;
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = ::read(slave_, bytes, sizeof bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    unread.append(bytes, static_cast<std::size_t>(n));
+  }
+  tcsetattr(slave_, TCSANOW, &mode);
+  return unread;
+}
+
 void PtySession::signal(int signal_number) {
   if (pid_ > 0 && !exited_) kill(pid_, signal_number);
 }
@@ -255,9 +309,15 @@ void PtySession::answer_keyboard_query(std::string_view output) {
 }
 
 bool PtySession::pump(std::chrono::milliseconds wait) {
+  send_due();
   read_side_channel();
   bool got = false;
   int timeout = static_cast<int>(wait.count());
+  // A send that falls due meanwhile is not kept waiting for output.
+  for (const LaterSend& later : later_) {
+    const auto until = std::chrono::ceil<std::chrono::milliseconds>(later.at - Clock::now());
+    timeout = std::clamp(static_cast<int>(until.count()), 0, timeout);
+  }
   for (;;) {
     pollfd p{master_, POLLIN, 0};
     const int ready = poll(&p, 1, timeout);

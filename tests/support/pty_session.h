@@ -85,6 +85,21 @@ class PtySession {
 
   // Bytes typed at the terminal.
   void send(std::string_view bytes);
+  // Bytes the terminal sends `delay` from now, as the emulator goes on: they
+  // go out inside a later send() or wait, or in sends_done().
+  void send_after(std::chrono::milliseconds delay, std::string_view bytes);
+  // Until every send_after() has gone out.
+  bool sends_done(Timeout timeout = {});
+  // Keys typed at a terminal that reports them as kitty does with the flags
+  // the program pushes (every key a CSI ... u report, with the text it types,
+  // and its release): each key's press now, one after the other, and its
+  // release `held` after its press, as a quick typist's key goes up again.
+  // Printable ASCII and Enter (CR).
+  void type_kitty_keys(std::string_view keys,
+                       std::chrono::milliseconds held = std::chrono::milliseconds(20));
+  // What the terminal has sent that nobody has read: after the run, what the
+  // shell would read next. Taken out of the tty's input queue.
+  std::string unread_input();
   // Sends a signal to the program.
   void signal(int signal_number);
   // Bytes another program writes to the terminal (a shell's messages).
@@ -164,6 +179,7 @@ class PtySession {
  private:
   void answer(std::string_view bytes);
   bool pump(std::chrono::milliseconds wait);
+  void send_due();
   void reap(bool block);
   void read_side_channel();
   void read_job_reports(bool block);
@@ -192,6 +208,11 @@ class PtySession {
   std::string output_;
   std::string side_output_;
   Clock::time_point started_;
+  struct LaterSend {
+    Clock::time_point at;
+    std::string bytes;
+  };
+  std::vector<LaterSend> later_;
 };
 
 // Whether two tty modes agree in their flags and control characters.

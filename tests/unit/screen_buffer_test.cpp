@@ -91,8 +91,7 @@ TEST(ScreenBuffer, StoresAreDamageEvenWhenTheyChangeNothing) {
   ScreenBuffer s({5, 3}, 0x07);
   EXPECT_EQ(damaged_columns(s, 0), "-");
   s.fill_character(u' ', 7, {3, 0});  // blanks over blanks, across the row end
-  const std::uint16_t attribute = 0x07;
-  s.write_attributes(&attribute, 1, {1, 2});  // the attribute the cell had
+  s.fill_attribute(0x07, 1, {1, 2});  // the attribute the cell had
   EXPECT_EQ(damaged_columns(s, 0), "3..4");
   EXPECT_EQ(damaged_columns(s, 1), "0..4");
   EXPECT_EQ(damaged_columns(s, 2), "1..1");

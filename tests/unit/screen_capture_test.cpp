@@ -49,8 +49,7 @@ class ScreenCaptureTest : public ::testing::Test {
     s.write_characters(top, 9, Coord{0, 0});
     const char16_t bottom[] = u"\u0416end";
     s.write_characters(bottom, 4, Coord{16, 4});
-    const std::uint16_t red_on_blue[] = {0x1C, 0x1C, 0x1C};
-    s.write_attributes(red_on_blue, 3, Coord{2, 2});
+    s.fill_attribute(0x1C, 3, Coord{2, 2});  // red on blue
     return *console_;
   }
 

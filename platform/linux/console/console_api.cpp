@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/code_page.h"
 #include "platform/linux/console/console_attachment.h"
+#include "platform/terminal/model_console_calls.h"
 
 namespace platform {
 namespace {
@@ -47,10 +47,6 @@ void attach_console(ConsoleModel* console, ConsoleAttachment attachment) {
   g_device_open = false;
 }
 
-ConsoleModel* attached_console() {
-  return g_console;
-}
-
 Handle get_std_handle(StdHandle which) {
   return g_std[static_cast<int>(which)];
 }
@@ -62,7 +58,7 @@ void set_std_handle(StdHandle which, Handle handle) {
 bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  info = c->screen().info();
+  model_calls::get_console_screen_buffer_info(*c, info);
   return true;
 }
 
@@ -76,19 +72,14 @@ bool get_console_cursor_info(Handle h, CursorInfo& info) {
 bool set_console_cursor_position(Handle h, Coord position) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  if (!c->screen().set_cursor(position)) {
-    errno = EINVAL;
-    return false;
-  }
-  c->present();
-  return true;
+  return model_calls::set_console_cursor_position(*c, position);
 }
 
 bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
                                    Coord from, std::uint32_t* written) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  set_written(written, c->screen().fill_attribute(attribute, count, from));
+  set_written(written, model_calls::fill_console_output_attribute(*c, attribute, count, from));
   return true;
 }
 
@@ -96,7 +87,7 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
                                    std::uint32_t* written) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  set_written(written, c->screen().fill_character(ansi_to_wide(character), count, from));
+  set_written(written, model_calls::fill_console_output_character(*c, character, count, from));
   return true;
 }
 
@@ -104,10 +95,7 @@ bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, 
                           std::uint32_t* written) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  // As on Windows the run ends at the row's right edge.
-  const std::uint32_t room =
-      c->screen().contains(from) ? static_cast<std::uint32_t>(c->screen().size().x - from.x) : 0;
-  set_written(written, c->screen().write_cells(cells, count < room ? count : room, from));
+  set_written(written, model_calls::write_console_output(*c, cells, count, from));
   return true;
 }
 
@@ -115,25 +103,20 @@ bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const Small
                                   Coord destination, const CharInfo& fill) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  if (!c->screen().scroll(source, clip, destination, fill)) {
-    errno = EINVAL;
-    return false;
-  }
-  return true;
+  return model_calls::scroll_console_screen_buffer(*c, source, clip, destination, fill);
 }
 
 bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
                          SmallRect& region) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  return c->screen().read(grid, grid_size, grid_origin, region);
+  return model_calls::read_console_output(*c, grid, grid_size, grid_origin, region);
 }
 
 bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written) {
   ConsoleModel* c = output_console(h);
   if (!c) return false;
-  c->screen().write_text(text, count);
-  c->present();
+  model_calls::write_console(*c, text, count);
   set_written(written, count);
   return true;
 }
@@ -156,19 +139,12 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
     // Whatever is drawn must be on the screen before the user is waited
     // for. The wait comes back at once for what has arrived already, and
     // tells the read that follows that it has something to read.
-    c->present();
+    c->present_before_input();
     if (!c->wait_input()) return false;
   }
   c->pump_input();
-  while (count < capacity && !queue.empty()) {
-    events[count++] = queue.front();
-    queue.pop_front();
-  }
+  count = c->take_events(events, capacity);
   return true;
-}
-
-void present_console() {
-  if (g_console) g_console->present();
 }
 
 void make_no_window_active() {}

@@ -17,6 +17,5 @@ struct ConsoleAttachment {
 // Makes `console` the process's console (nullptr: none). The console is not
 // owned; it must outlive every call below.
 void attach_console(ConsoleModel* console, ConsoleAttachment attachment);
-ConsoleModel* attached_console();
 
 }  // namespace platform

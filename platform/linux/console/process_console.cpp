@@ -8,13 +8,17 @@
 // Changes are drawn on the main screen by a TerminalRenderer, one write per
 // flush; keys come from the terminal in raw mode.
 //
-// Standard output elsewhere (a file, a pipe): there is no console window.
-// Output calls on the standard handles fail as on a handle that is no console,
-// so the console layer finds a window of one cell and its text is lost. A
-// console is still made, for the keys (a terminal on standard input, in raw
-// mode, or the bytes of a pipe or file) and for the console device that the
-// screen hand-off reads; nothing is sent to any terminal then, since the one
-// on standard input, if any, is not where the program's output goes.
+// Standard output on a terminal that cannot be driven (TERM=dumb): no escape
+// sequence at all, neither a query nor a drawing. The window is written as
+// plain text (PlainTextRenderer), and typed lines come from the terminal's
+// own line editing, which has shown them already.
+//
+// Standard output elsewhere (a file, a pipe): the window is written there as
+// plain text, a transcript of the dialogue with what was read for each
+// prompt. Even with a terminal at hand (the controlling terminal, or one on
+// standard input) nothing is drawn on it: whoever sent the output elsewhere
+// wants it there. Keys come from standard input: a terminal on it in raw
+// mode, or the bytes of a pipe or file.
 #include "platform/process_console.h"
 
 #include <fcntl.h>
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -33,11 +38,14 @@
 #include "platform/linux/console/console_attachment.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/cursor_query.h"
+#include "platform/linux/terminal/key_releases.h"
 #include "platform/linux/terminal/terminal_input.h"
 #include "platform/linux/terminal/terminal_signals.h"
 #include "platform/linux/terminal/tty_mode.h"
+#include "platform/process.h"
 #include "platform/terminal/console_model.h"
 #include "platform/terminal/keyboard_protocol.h"
+#include "platform/terminal/plain_text_renderer.h"
 #include "platform/terminal/terminal_renderer.h"
 
 namespace platform {
@@ -212,6 +220,7 @@ void open_terminal_console(StartedConsole& started) {
       // The pop is due from the moment the push may have reached the terminal.
       set_terminal_sequences(tty, keyboard_protocol_enter(), leave_sequence(true));
       write_to_terminal(tty, keyboard_protocol_enter());
+      follow_key_releases(STDIN_FILENO);
     }
   } else {
     answer.before = read_queued(STDIN_FILENO, started.early.queued);
@@ -232,21 +241,70 @@ void open_terminal_console(StartedConsole& started) {
   attach_console(console, {true, true, same_terminal(STDERR_FILENO, tty)});
 }
 
-void open_console_without_window() {
-  const bool keys_from_terminal = isatty(STDIN_FILENO);
-  std::string typed;
-  if (keys_from_terminal) {
-    const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
-    follow_terminal_signals();
-    typed = read_queued(STDIN_FILENO, early.queued);
-    undo_input_translation(typed, early.queued, early.found_input_flags);
+// Raw mode on a terminal on standard input that is not the output's, and
+// the keys it had queued, as typed; nothing where standard input is no
+// terminal.
+std::string take_keys_terminal() {
+  if (!isatty(STDIN_FILENO)) return {};
+  const KeysBeforeRawMode early = take_raw_mode(STDIN_FILENO);
+  follow_terminal_signals();
+  std::string typed = read_queued(STDIN_FILENO, early.queued);
+  undo_input_translation(typed, early.queued, early.found_input_flags);
+  return typed;
+}
+
+// The console written as plain text, for the way out to end its last line.
+ConsoleModel* g_plain_console = nullptr;
+PlainTextRenderer* g_plain_renderer = nullptr;
+
+void finish_plain_text() {
+  if (g_plain_renderer) g_plain_renderer->finish(g_plain_console->screen());
+}
+
+// The window as plain text on standard output.
+ConsoleModel* plain_text_console(Coord size) {
+  auto* console = new ConsoleModel(size, Coord{0, 0}, kStartAttributes);
+  console->screen().keep_scrolled_off_rows();
+  auto renderer = std::make_unique<PlainTextRenderer>(
+      [](std::string_view text) { write_all(STDOUT_FILENO, text.data(), text.size()); });
+  g_plain_console = console;
+  g_plain_renderer = renderer.get();
+  console->set_renderer(std::move(renderer));
+  // The process's own exit, and a return from main.
+  add_exit_hook(finish_plain_text);
+  std::atexit(finish_plain_text);
+  return console;
+}
+
+void open_dumb_terminal_console() {
+  const bool keys_from_console = same_terminal(STDIN_FILENO, STDOUT_FILENO);
+  ConsoleModel* console = plain_text_console(terminal_size(STDOUT_FILENO));
+  if (keys_from_console) {
+    // Should the mode need changing, it goes back on every way out.
+    if (enter_line_mode(STDIN_FILENO)) follow_terminal_signals();
+    console->set_lines_shown_by_device(true);
+    console->set_input(make_stream_input(STDIN_FILENO));
+  } else {
+    console->set_input(keys_from_standard_input(take_keys_terminal(), -1));
   }
+  attach_console(console, {true, true, same_terminal(STDERR_FILENO, STDOUT_FILENO)});
+}
+
+void open_transcript_console() {
+  const bool keys_from_terminal = isatty(STDIN_FILENO);
+  std::string typed = take_keys_terminal();
   const Coord size = keys_from_terminal      ? terminal_size(STDIN_FILENO)
                      : isatty(STDERR_FILENO) ? terminal_size(STDERR_FILENO)
                                              : kFallbackSize;
-  auto* console = new ConsoleModel(size, Coord{0, 0}, kStartAttributes);
+  ConsoleModel* console = plain_text_console(size);
   console->set_input(keys_from_standard_input(std::move(typed), -1));
-  attach_console(console, {true, false, false});
+  attach_console(console, {true, true, false});
+}
+
+// A terminal that takes no escape sequences, by the name it goes by.
+bool dumb_terminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
 }
 
 }  // namespace
@@ -262,15 +320,22 @@ bool g_start_done = false;
 void start_process_console() {
   if (g_start_done) return;
   g_start_done = true;
-  if (isatty(STDOUT_FILENO)) g_started = start_terminal_console();
+  if (isatty(STDOUT_FILENO) && !dumb_terminal())
+    g_started = start_terminal_console();
+  else if (isatty(STDIN_FILENO))
+    // The keys' terminal may get a mode of its own; the handlers that put it
+    // back go in now, before the fault handler takes its signals over.
+    follow_terminal_signals();
 }
 
 void open_process_console() {
   start_process_console();
   if (g_started)
     open_terminal_console(*g_started);
+  else if (isatty(STDOUT_FILENO))
+    open_dumb_terminal_console();
   else
-    open_console_without_window();
+    open_transcript_console();
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/common/stream_key_decoder.h"
+#include "platform/linux/terminal/key_releases.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {
@@ -157,7 +158,7 @@ class TerminalInput : public InputSource {
     readable_ = false;
     const auto now = Clock::now();
     if (count > 0)
-      decoder_.feed(std::string_view(bytes, count), now, keys);
+      decode(std::string_view(bytes, count), now, keys);
     else
       decoder_.advance(now, keys);
     // A read that took all it asked for may have stopped inside a sequence
@@ -170,9 +171,14 @@ class TerminalInput : public InputSource {
          ++k) {
       wanted = 1;
       if (read_available(fd_, bytes, wanted, count) == ReadResult::kEnded) ended_ = true;
-      if (count > 0) decoder_.feed(std::string_view(bytes, count), now, keys);
+      if (count > 0) decode(std::string_view(bytes, count), now, keys);
     }
     if (ended_) decoder_.finish(keys);
+  }
+
+  void decode(std::string_view bytes, Clock::time_point now, std::vector<KeyEvent>& keys) {
+    note_terminal_bytes(bytes);
+    decoder_.feed(bytes, now, keys);
   }
 
   void hand_over(std::deque<InputEvent>& queue) {

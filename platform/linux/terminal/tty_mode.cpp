@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/process/write_all.h"
+#include "platform/linux/terminal/key_releases.h"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ struct SavedMode {
   int fd;
   dev_t device;
   termios found;  // the mode the process found
-  termios raw;    // the mode the console runs in
+  termios taken;  // the mode the console runs in
 };
 constexpr int kMaxSaved = 2;
 SavedMode g_saved[kMaxSaved];
@@ -63,7 +64,12 @@ void leave_now() {
 
 }  // namespace
 
-bool enter_raw_mode(int fd) {
+namespace {
+
+// Saves the mode of the terminal on `fd` once and sets the mode `change`
+// makes of it.
+template <typename Change>
+bool take_mode(int fd, Change change) {
   struct stat st;
   if (!isatty(fd) || fstat(fd, &st) != 0) return false;
   const int count = g_saved_count.load();
@@ -73,18 +79,37 @@ bool enter_raw_mode(int fd) {
 
   termios mode;
   if (tcgetattr(fd, &mode) != 0) return false;
-  termios raw = mode;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  raw.c_lflag |= ISIG;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  const long disabled = fpathconf(fd, _PC_VDISABLE);
-  raw.c_cc[VSUSP] = static_cast<cc_t>(disabled < 0 ? 0 : disabled);
-  g_saved[count] = SavedMode{fd, st.st_rdev, mode, raw};
+  termios taken = mode;
+  change(fd, taken);
+  g_saved[count] = SavedMode{fd, st.st_rdev, mode, taken};
   g_saved_count.store(count + 1);
-  return tcsetattr(fd, TCSANOW, &raw) == 0;
+  return tcsetattr(fd, TCSANOW, &taken) == 0;
+}
+
+}  // namespace
+
+bool enter_raw_mode(int fd) {
+  return take_mode(fd, [](int tty, termios& raw) {
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | PARMRK);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    const long disabled = fpathconf(tty, _PC_VDISABLE);
+    raw.c_cc[VSUSP] = static_cast<cc_t>(disabled < 0 ? 0 : disabled);
+  });
+}
+
+bool enter_line_mode(int fd) {
+  termios mode;
+  if (tcgetattr(fd, &mode) != 0) return false;
+  const tcflag_t wanted = ICANON | ISIG;
+  if ((mode.c_lflag & wanted) == wanted && (mode.c_iflag & ICRNL)) return true;
+  return take_mode(fd, [](int, termios& line) {
+    line.c_lflag |= ICANON | ISIG;
+    line.c_iflag |= ICRNL;
+  });
 }
 
 unsigned input_flags(int fd) {
@@ -118,20 +143,27 @@ void set_terminal_sequences(int fd, std::string_view take, std::string_view leav
 
 void release_terminal() {
   int expected = kTaken;
-  if (g_state.compare_exchange_strong(expected, kReleased)) leave_now();
+  if (!g_state.compare_exchange_strong(expected, kReleased)) return;
+  leave_now();
+  forget_pressed_keys();
 }
 
 void retake_terminal() {
   int expected = kReleased;
   if (!g_state.compare_exchange_strong(expected, kTaken)) return;
   const int saved_errno = errno;
-  for (int k = 0; k < g_saved_count.load(); ++k) tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].raw);
+  for (int k = 0; k < g_saved_count.load(); ++k)
+    tcsetattr(g_saved[k].fd, TCSANOW, &g_saved[k].taken);
   send(g_take);
   errno = saved_errno;
 }
 
 void restore_tty_modes() {
-  if (g_state.exchange(kGone) == kTaken) leave_now();
+  if (g_state.exchange(kGone) != kTaken) return;
+  // Still in raw mode and under the keyboard protocol: the releases of the
+  // keys just pressed arrive as reports the program can read and drop.
+  await_key_releases();
+  leave_now();
 }
 
 }  // namespace platform

@@ -23,6 +23,14 @@ namespace platform {
 // was. False when `fd` is not a terminal or the mode cannot be set.
 bool enter_raw_mode(int fd);
 
+// The terminal's own line editing on `fd`, for a terminal that cannot be
+// drawn on: lines are read whole once Enter ends them, the signal keys raise
+// their signals, Enter's CR reads as a line end; echo stays as it was (a
+// program that shows the typed text itself, as an editor's shell buffer
+// does, has turned it off). Changes and saves the mode only where one of
+// these is off. False when `fd` is not a terminal.
+bool enter_line_mode(int fd);
+
 // The input flags (c_iflag) of the mode the terminal on `fd` has now; 0 when
 // it cannot be asked.
 unsigned input_flags(int fd);
@@ -50,6 +58,7 @@ void release_terminal();
 void retake_terminal();
 
 // The release on the way out: afterwards the terminal is never taken again.
+// It first takes the releases of the keys still held (key_releases.h).
 void restore_tty_modes();
 
 }  // namespace platform

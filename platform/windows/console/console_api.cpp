@@ -1,12 +1,16 @@
 // The console calls on the Windows console itself: each one is the kernel32
 // function of the same name. The console keeps the screen buffer, draws it and
 // queues the keys; nothing is modelled here. Only a standard input that is no
-// console is read here, as typed keys (stream_input.h).
+// console is read here, as typed keys (stream_input.h), and, in a program
+// with no console at all, the output calls on standard output go to a window
+// of our own written out as text (plain_output.h).
 #include "platform/console_api.h"
 
 #include <windows.h>
 
 #include "platform/code_page.h"
+#include "platform/terminal/model_console_calls.h"
+#include "platform/windows/console/plain_output.h"
 #include "platform/windows/console/stream_input.h"
 #include "platform/windows/console/windows_handles.h"
 
@@ -61,6 +65,10 @@ void set_std_handle(StdHandle which, Handle handle) {
 }
 
 bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    model_calls::get_console_screen_buffer_info(*m, info);
+    return true;
+  }
   CONSOLE_SCREEN_BUFFER_INFO native_info;
   if (!GetConsoleScreenBufferInfo(native(h), &native_info)) return false;
   info.size = Coord{native_info.dwSize.X, native_info.dwSize.Y};
@@ -73,6 +81,10 @@ bool get_console_screen_buffer_info(Handle h, ScreenBufferInfo& info) {
 }
 
 bool get_console_cursor_info(Handle h, CursorInfo& info) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    info = m->cursor_info();
+    return true;
+  }
   CONSOLE_CURSOR_INFO native_info;
   if (!GetConsoleCursorInfo(native(h), &native_info)) return false;
   info.size = native_info.dwSize;
@@ -81,11 +93,17 @@ bool get_console_cursor_info(Handle h, CursorInfo& info) {
 }
 
 bool set_console_cursor_position(Handle h, Coord position) {
+  if (ConsoleModel* m = plain_text_output(h))
+    return model_calls::set_console_cursor_position(*m, position);
   return SetConsoleCursorPosition(native(h), native(position)) != FALSE;
 }
 
 bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint32_t count,
                                    Coord from, std::uint32_t* written) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    set_written(written, model_calls::fill_console_output_attribute(*m, attribute, count, from));
+    return true;
+  }
   DWORD n = 0;
   const BOOL ok = FillConsoleOutputAttribute(native(h), attribute, count, native(from), &n);
   set_written(written, n);
@@ -94,6 +112,10 @@ bool fill_console_output_attribute(Handle h, std::uint16_t attribute, std::uint3
 
 bool fill_console_output_character(Handle h, char character, std::uint32_t count, Coord from,
                                    std::uint32_t* written) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    set_written(written, model_calls::fill_console_output_character(*m, character, count, from));
+    return true;
+  }
   DWORD n = 0;
   const BOOL ok = FillConsoleOutputCharacterA(native(h), character, count, native(from), &n);
   set_written(written, n);
@@ -102,6 +124,10 @@ bool fill_console_output_character(Handle h, char character, std::uint32_t count
 
 bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, Coord from,
                           std::uint32_t* written) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    set_written(written, model_calls::write_console_output(*m, cells, count, from));
+    return true;
+  }
   const COORD grid_size{static_cast<SHORT>(count), 1};
   SMALL_RECT region{from.x, from.y, static_cast<SHORT>(from.x + count - 1), from.y};
   const bool ok =
@@ -113,6 +139,8 @@ bool write_console_output(Handle h, const CharInfo* cells, std::uint32_t count, 
 
 bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const SmallRect* clip,
                                   Coord destination, const CharInfo& fill) {
+  if (ConsoleModel* m = plain_text_output(h))
+    return model_calls::scroll_console_screen_buffer(*m, source, clip, destination, fill);
   const SMALL_RECT native_source = native(source);
   SMALL_RECT native_clip;
   if (clip) native_clip = native(*clip);
@@ -125,6 +153,8 @@ bool scroll_console_screen_buffer(Handle h, const SmallRect& source, const Small
 
 bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_origin,
                          SmallRect& region) {
+  if (ConsoleModel* m = plain_text_output(h))
+    return model_calls::read_console_output(*m, grid, grid_size, grid_origin, region);
   SMALL_RECT native_region = native(region);
   const BOOL ok = ReadConsoleOutputW(native(h), reinterpret_cast<CHAR_INFO*>(grid),
                                      native(grid_size), native(grid_origin), &native_region);
@@ -133,6 +163,11 @@ bool read_console_output(Handle h, CharInfo* grid, Coord grid_size, Coord grid_o
 }
 
 bool write_console(Handle h, const char16_t* text, std::uint32_t count, std::uint32_t* written) {
+  if (ConsoleModel* m = plain_text_output(h)) {
+    model_calls::write_console(*m, text, count);
+    set_written(written, count);
+    return true;
+  }
   DWORD n = 0;
   const BOOL ok = WriteConsoleW(native(h), text, count, &n, nullptr);
   set_written(written, n);
@@ -154,7 +189,12 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
                         std::uint32_t& count) {
   count = 0;
   if (is_stream_input(h)) {
-    if (stream_events_waiting() == 0 && !wait_stream_input()) return false;
+    if (stream_events_waiting() == 0) {
+      // Without a console the keys can only come from a stream: what the
+      // window shows goes out before the wait for them.
+      present_plain_text_before_input();
+      if (!wait_stream_input()) return false;
+    }
     while (count < capacity && take_stream_event(events[count])) ++count;
     return true;
   }
@@ -167,9 +207,6 @@ bool read_console_input(Handle h, InputEvent* events, std::uint32_t capacity,
   for (DWORD k = 0; k < n; ++k) events[count++] = from_native(records[k]);
   return true;
 }
-
-// The console draws every change itself.
-void present_console() {}
 
 void make_no_window_active() {
   SetActiveWindow(nullptr);
