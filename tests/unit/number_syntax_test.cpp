@@ -108,11 +108,13 @@ TEST(RealSyntax, ValuesThatComeOutExactly) {
       {"1e27", 1e27L}, {"1e-27", 1e-27L},   {"0e4932", 0.0L},       {"007.50", 7.5L},
       {"1.5", 1.5L},   {"0", 0.0L},         {"1e0000000005", 1e5L},
   };
+  // A literal is the compiler's long double, which may be wider than the
+  // extended format: the value expected is the literal rounded to it.
   for (const auto& c : cases) {
     const RealOutcome r = convert_masked(c.token);
     EXPECT_TRUE(r.valid) << c.token;
     EXPECT_FALSE(r.overflow) << c.token;
-    EXPECT_EQ(r.value, c.value) << c.token;
+    EXPECT_EQ(r.value, test_values::long_double_of(test_values::extended(c.value))) << c.token;
   }
   const RealOutcome minus_zero = convert_masked("-0");
   EXPECT_EQ(minus_zero.value, 0.0L);
@@ -143,9 +145,10 @@ TEST(RealSyntax, TheLastBitFollowsTheOrderOfOperations) {
     EXPECT_FALSE(r.overflow) << c.token;
     EXPECT_EQ(r.value, c.stepwise) << c.token;
   }
-  // The table's nearest values are what a correctly rounded conversion gives.
-  EXPECT_EQ(1e400L, cases[0].nearest);
-  EXPECT_EQ(1e-400L, cases[2].nearest);
+  // The table's nearest values are what a correctly rounded conversion gives
+  // (the literal rounded to the extended format where long double is wider).
+  EXPECT_EQ(test_values::long_double_of(test_values::extended(1e400L)), cases[0].nearest);
+  EXPECT_EQ(test_values::long_double_of(test_values::extended(1e-400L)), cases[2].nearest);
 }
 
 TEST(RealSyntax, WhereTheExtendedRangeEnds) {

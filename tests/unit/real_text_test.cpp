@@ -170,8 +170,10 @@ TEST(StrReal, ExactRoundingInTheOtherForms) {
       {0, -1, -1e-5, RT_S64REAL, "-1.000000000000000E-005"},
       // Other real types differ in their count of significant digits.
       {0, -1, 0.1f, RT_S32REAL, " 1.00000001E-001"},
-      {0, 0, std::numeric_limits<long double>::max(), RT_S80REAL, " 1.189731495357231765E+4932"},
-      {0, -1, std::numeric_limits<long double>::denorm_min(), RT_S80REAL,
+      // The ends of the extended format itself (long double may be wider).
+      {0, 0, test_values::long_double_of(platform::extended_from_parts(false, 0x7FFE, UINT64_MAX)),
+       RT_S80REAL, " 1.189731495357231765E+4932"},
+      {0, -1, test_values::long_double_of(platform::extended_from_parts(false, 0, 1)), RT_S80REAL,
        " 3.645199531882474603E-4951"},
       {0, 0, 12345678901234567890.0L, RT_S80REAL, "12345678901234567890"},
   };
