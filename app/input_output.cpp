@@ -52,7 +52,7 @@ void INPUTOUTPUT() {
       console::WRITEEND(OUTPUT);
       IOCHECK();
 
-      long double value;
+      runtime::ExtendedReal value;
       console::READREAL(INPUT, value);
       IOCHECK();
       if (out_of_range(I, kLowIndex, kHighIndex)) runtime::RANGEERROR();
@@ -61,7 +61,7 @@ void INPUTOUTPUT() {
       // stored, and its overflow stops the run at the next floating-point
       // operation: the clearing at the start of the next read, or the load of
       // the first element for the display.
-      runtime::x87_store_double(&A[I - 1][J - 1], value);
+      runtime::real_store_double(&A[I - 1][J - 1], value);
       console::READLINEEND(INPUT);
       IOCHECK();
     }
@@ -89,7 +89,7 @@ void INPUTOUTPUT() {
       if (out_of_range(J, kLowIndex, kHighIndex)) runtime::RANGEERROR();
       // The load stands alone, so that an overflow left pending by the last
       // element's store is reported at this line.
-      const long double shown = runtime::x87_load_double(&A[I - 1][J - 1]);
+      const runtime::ExtendedReal shown = runtime::real_load_double(&A[I - 1][J - 1]);
       console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT, shown);
       IOCHECK();
       console::WRITEEND(OUTPUT);

@@ -22,7 +22,7 @@ void SUMMA() {
   std::int32_t row_plus_column;
   std::int32_t order_plus_one;
 
-  runtime::x87_clear_double(&S1);
+  runtime::real_clear_double(&S1);
   const std::int16_t upper_rows = N;
   for (I = 1; I <= upper_rows; ++I) {
     const std::int16_t upper_columns = N;
@@ -32,12 +32,12 @@ void SUMMA() {
       if (row_plus_column < order_plus_one && I < J) {
         if (out_of_range(I, kLowIndex, kHighIndex)) runtime::RANGEERROR();
         if (out_of_range(J, kLowIndex, kHighIndex)) runtime::RANGEERROR();
-        runtime::x87_add_into_double(&S1, &A[I - 1][J - 1]);
+        runtime::real_add_into_double(&S1, &A[I - 1][J - 1]);
       }
     }
   }
 
-  runtime::x87_clear_double(&S2);
+  runtime::real_clear_double(&S2);
   const std::int16_t lower_rows = N;
   for (I = 1; I <= lower_rows; ++I) {
     const std::int16_t lower_columns = N;
@@ -47,12 +47,12 @@ void SUMMA() {
       if (row_plus_column > order_plus_one && I > J) {
         if (out_of_range(I, kLowIndex, kHighIndex)) runtime::RANGEERROR();
         if (out_of_range(J, kLowIndex, kHighIndex)) runtime::RANGEERROR();
-        runtime::x87_add_into_double(&S2, &A[I - 1][J - 1]);
+        runtime::real_add_into_double(&S2, &A[I - 1][J - 1]);
       }
     }
   }
 
-  runtime::x87_sum_into_double(&S, &S1, &S2);
+  runtime::real_sum_into_double(&S, &S1, &S2);
 
   console::WRITETEXT(OUTPUT, "Summa elementov lezhashih vyshe i nizhe perese4enija");
   IOCHECK();
@@ -60,7 +60,7 @@ void SUMMA() {
   IOCHECK();
   console::WRITETEXT(OUTPUT, "glavnoj i pobo4noj diagonalej  =");
   IOCHECK();
-  console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT, runtime::x87_load_double(&S));
+  console::WRITEREAL(console::RT_S64REAL, 0, 5, OUTPUT, runtime::real_load_double(&S));
   IOCHECK();
   console::WRITELNEND(OUTPUT);
   IOCHECK();

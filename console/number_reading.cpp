@@ -4,7 +4,7 @@
 #include "console/locale_settings.h"
 #include "console/number_syntax.h"
 #include "platform/code_page.h"
-#include "platform/x87.h"
+#include "platform/extended_real.h"
 
 namespace console {
 namespace {
@@ -70,8 +70,8 @@ void READINTEGER(TEXTREC& t, std::int32_t& value) {
   if (!convert_integer_token(text.view(), value)) INOUTRES = kInvalidNumber;
 }
 
-void READREAL(TEXTREC& t, long double& value) {
-  platform::x87_clear_extended(&value);
+void READREAL(TEXTREC& t, platform::ExtendedReal& value) {
+  platform::real_clear(&value);
   if (INOUTRES != 0) return;
   WideToken token;
   if (!read_token(t, token)) return;

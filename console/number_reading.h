@@ -4,13 +4,14 @@
 // empty, and while passing over blank lines. Failures are left in INOUTRES:
 // 106 for a token that is not a number; an I/O result the read hook left
 // (input that has ended) stays as it is. A real beyond the extended range
-// raises the x87 overflow exception inside READREAL.
+// raises the floating-point overflow exception inside READREAL.
 #pragma once
 
 #include <cstdint>
 
 #include "console/short_string.h"
 #include "console/text_channel.h"
+#include "platform/extended_real.h"
 
 namespace console {
 
@@ -53,7 +54,7 @@ void READINTEGER(TEXTREC& t, std::int32_t& value);
 // while INOUTRES is set. Otherwise one token; the first DECIMALSEPARATOR in it
 // counts as "."; converted by the real syntax; an invalid one leaves 0.0 and
 // sets 106.
-void READREAL(TEXTREC& t, long double& value);
+void READREAL(TEXTREC& t, platform::ExtendedReal& value);
 
 // Discards the rest of the current line: stops right after an LF, or after a CR
 // and the LF that follows it, if one does. Nothing while INOUTRES is set; with

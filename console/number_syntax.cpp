@@ -16,8 +16,16 @@ bool is_decimal_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Ten as an extended operand; every multiplication by it is one rounding.
-constexpr long double kTen = 10.0L;
+using platform::ExtendedReal;
+using platform::kExtendedTen;
+using platform::real_add;
+using platform::real_divide;
+using platform::real_from_integer;
+using platform::real_multiply;
+
+ExtendedReal digit_real(char c) {
+  return real_from_integer(c - '0');
+}
 
 }  // namespace
 
@@ -83,13 +91,10 @@ bool convert_integer_token(std::string_view token, std::int32_t& value) {
   return true;
 }
 
-bool convert_real_token(std::string_view token, long double& value) {
-  // m, p and q live in memory and are read and written as volatile: each step
-  // is then exactly one extended operation (or two, for m * 10 + d) followed by
-  // a store, in the order written. The compiler can neither fold nor reorder
-  // nor drop a step, and the store right after an overflowing multiplication
-  // is an x87 instruction, so an unmasked overflow faults here and not in some
-  // later code of the caller.
+bool convert_real_token(std::string_view token, ExtendedReal& value) {
+  // Each step is one operation of the real arithmetic, made where it is
+  // written; an unmasked overflow is reported by the operation that raised
+  // it, here and not in some later code of the caller.
   const std::size_t n = token.size();
   std::size_t k = 0;
   bool negative = false;
@@ -98,21 +103,21 @@ bool convert_real_token(std::string_view token, long double& value) {
     ++k;
   }
 
-  volatile long double m = 0.0L;
+  ExtendedReal m = platform::kExtendedZero;
   bool any_digit = false;
   for (; k < n && is_decimal_digit(token[k]); ++k) {
-    m = m * kTen + static_cast<long double>(token[k] - '0');
+    m = real_add(real_multiply(m, kExtendedTen), digit_real(token[k]));
     any_digit = true;
   }
   if (k < n && token[k] == '.') {
     ++k;
-    volatile long double p = 1.0L;
+    ExtendedReal p = platform::kExtendedOne;
     for (; k < n && is_decimal_digit(token[k]); ++k) {
-      m = m * kTen + static_cast<long double>(token[k] - '0');
-      p = p * kTen;
+      m = real_add(real_multiply(m, kExtendedTen), digit_real(token[k]));
+      p = real_multiply(p, kExtendedTen);
       any_digit = true;
     }
-    m = m / p;
+    m = real_divide(m, p);
   }
   if (!any_digit) return false;
 
@@ -138,17 +143,17 @@ bool convert_real_token(std::string_view token, long double& value) {
   // 4933 multiplications.
   const std::uint32_t multiplications =
       exponent < kFirstPowerBeyondExtended ? exponent : kFirstPowerBeyondExtended;
-  volatile long double q = 1.0L;
-  for (std::uint32_t i = 0; i < multiplications; ++i) q = q * kTen;
+  ExtendedReal q = platform::kExtendedOne;
+  for (std::uint32_t i = 0; i < multiplications; ++i) q = real_multiply(q, kExtendedTen);
   if (negative_exponent) {
-    m = m / q;
+    m = real_divide(m, q);
   } else {
-    m = m * q;
+    m = real_multiply(m, q);
   }
 
   if (k != n) return false;
-  const long double sign = negative ? -1.0L : 1.0L;
-  m = m * sign;
+  const ExtendedReal sign = negative ? platform::kExtendedMinusOne : platform::kExtendedOne;
+  m = real_multiply(m, sign);
   value = m;
   return true;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/extended_real.h"
+
 namespace console {
 
 // The sign and base prefix at the start of an integer token.
@@ -35,16 +37,18 @@ inline constexpr std::uint32_t kFirstPowerBeyondExtended = 4933;
 // range" (the power of ten overflows) rather than some small power.
 inline constexpr std::uint32_t kExponentCeiling = 2147483647;
 
-// An 80-bit extended real, computed in x87 extended arithmetic in the order
-// that decides the last bit and which tokens overflow:
+// An 80-bit extended real, computed in extended arithmetic (one rounding per
+// operation of platform/extended_real.h) in the order that decides the last
+// bit and which tokens overflow:
 //   m from the digits (m * 10 + d each), divided by p = 10^(fraction digits)
 //   when a point was written; q = 1 multiplied by ten e times, one
 //   multiplication at a time; m * q (or m / q after "e-"); times the sign.
 // The whole power is built before the rest of the token is checked, so
 // "1e5000x" overflows rather than being invalid. With the overflow exception
-// unmasked the overflowing multiplication faults inside this function; masked,
-// the overflow flag is left set and the value is infinite or not a number.
+// unmasked the overflowing multiplication is reported inside this function;
+// masked, the overflow flag is left set and the value is infinite or not a
+// number.
 // False for an invalid token (value untouched).
-bool convert_real_token(std::string_view token, long double& value);
+bool convert_real_token(std::string_view token, platform::ExtendedReal& value);
 
 }  // namespace console

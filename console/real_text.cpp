@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "console/locale_settings.h"
 #include "console/text_output.h"
@@ -17,12 +16,8 @@
 namespace console {
 namespace {
 
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "the value's bits are read as the x87 80-bit extended format");
-
-constexpr int kExponentBias = 16383;
-constexpr std::uint16_t kSpecialExponent = 0x7FFF;
+constexpr int kExponentBias = platform::kExtendedBias;
+constexpr std::uint16_t kSpecialExponent = platform::kExtendedSpecialExponent;
 constexpr std::uint32_t kChunk = 1000000000;  // nine decimal digits
 constexpr int kChunkDigits = 9;
 
@@ -46,16 +41,9 @@ struct ExtendedBits {
   std::uint64_t significand;  // with its explicit integer bit
 };
 
-ExtendedBits bits_of(long double value) {
-  unsigned char bytes[sizeof(long double)];
-  std::memcpy(bytes, &value, sizeof bytes);
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, bytes, sizeof bits.significand);
-  std::uint16_t top;
-  std::memcpy(&top, bytes + sizeof bits.significand, sizeof top);
-  bits.negative = (top & 0x8000) != 0;
-  bits.exponent = top & 0x7FFF;
-  return bits;
+ExtendedBits bits_of(platform::ExtendedReal value) {
+  return {platform::extended_negative(value), platform::extended_biased_exponent(value),
+          value.significand};
 }
 
 // Decimal digits of a magnitude, most significant first: `point` integer
@@ -243,7 +231,8 @@ ShortString scientific_text(bool negative, const DecimalDigits& x, int digits) {
   return b.text();
 }
 
-ShortString unpadded_text(std::int32_t decimals, long double value, REAL_TYPE real_type) {
+ShortString unpadded_text(std::int32_t decimals, platform::ExtendedReal value,
+                          REAL_TYPE real_type) {
   const ExtendedBits bits = bits_of(value);
   if (bits.exponent == kSpecialExponent) {
     // The fraction is what follows the explicit integer bit.
@@ -271,7 +260,8 @@ ShortString unpadded_text(std::int32_t decimals, long double value, REAL_TYPE re
 
 }  // namespace
 
-ShortString STR_REAL(std::int32_t len, std::int32_t f, long double d, REAL_TYPE real_type) {
+ShortString STR_REAL(std::int32_t len, std::int32_t f, platform::ExtendedReal d,
+                     REAL_TYPE real_type) {
   const ShortString text = unpadded_text(f, d, real_type);
   const std::int32_t field = std::min<std::int32_t>(len, sizeof text.chars);
   if (field <= text.length) return text;
@@ -284,7 +274,7 @@ ShortString STR_REAL(std::int32_t len, std::int32_t f, long double d, REAL_TYPE 
 }
 
 void WRITEREAL(REAL_TYPE real_type, std::int32_t decimals, std::int32_t width, TEXTREC& t,
-               long double value) {
+               platform::ExtendedReal value) {
   if (!output_ready(t)) return;
   ShortString text = STR_REAL(width, decimals, value, real_type);
   if (DECIMALSEPARATOR != '.') {

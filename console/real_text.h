@@ -10,6 +10,7 @@
 
 #include "console/short_string.h"
 #include "console/text_channel.h"
+#include "platform/extended_real.h"
 
 namespace console {
 
@@ -45,12 +46,13 @@ enum REAL_TYPE : std::uint8_t {
 // The value is taken exactly as it arrives: a double widened to extended is
 // the double itself. The blanks go only as far as a ShortString's 255
 // characters; WRITEREAL adds any further ones.
-ShortString STR_REAL(std::int32_t len, std::int32_t f, long double d, REAL_TYPE real_type);
+ShortString STR_REAL(std::int32_t len, std::int32_t f, platform::ExtendedReal d,
+                     REAL_TYPE real_type);
 
 // Item write of a real: STR_REAL's text with DECIMALSEPARATOR in place of its
 // first ".", written as an integer's text is (nothing while INOUTRES is set,
 // 105 or 103 when the channel is not open for output).
 void WRITEREAL(REAL_TYPE real_type, std::int32_t decimals, std::int32_t width, TEXTREC& t,
-               long double value);
+               platform::ExtendedReal value);
 
 }  // namespace console

@@ -46,6 +46,21 @@ namespace platform {
       :
       : "r"(routine)
       : "eax", "ecx", "edx", "memory", "cc");
+#elif defined(__aarch64__)
+  // The callee's frame record takes x29, nil here, as its frame link; x29 and
+  // x30 are put back after the call. The routine's address is kept in a
+  // register the call preserves.
+  asm volatile(
+      "stp x29, x30, [sp, #-16]!\n\t"
+      "mov x29, xzr\n\t"
+      "blr %0\n\t"
+      "ldp x29, x30, [sp], #16"
+      :
+      : "r"(routine)
+      : "x0", "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "x10", "x11", "x12", "x13",
+        "x14", "x15", "x16", "x17", "x18", "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16",
+        "v17", "v18", "v19", "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29",
+        "v30", "v31", "memory", "cc");
 #else
 #error "no outermost call for this processor and calling convention"
 #endif

@@ -18,9 +18,11 @@ inline constexpr bool kSseAlwaysPresent = false;
 inline bool processor_has_sse() {
 #if defined(__x86_64__)
   return true;
-#else
+#elif defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("sse");
+#else
+  return false;  // not an x86 processor
 #endif
 }
 

@@ -19,6 +19,10 @@ __attribute__((noinline)) void OVERFLOWERROR() {
   HANDLEERRORFRAME(console::kArithmeticOverflow, __builtin_frame_address(0));
 }
 
+__attribute__((noinline)) void DIVISIONERROR() {
+  HANDLEERRORFRAME(console::kDivisionByZero, __builtin_frame_address(0));
+}
+
 __attribute__((noinline)) void IOCHECK() {
   if (console::INOUTRES == 0) return;
   const std::uint16_t result = console::INOUTRES;

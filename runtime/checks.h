@@ -10,6 +10,7 @@ namespace runtime {
 
 [[noreturn]] void RANGEERROR();
 [[noreturn]] void OVERFLOWERROR();
+[[noreturn]] void DIVISIONERROR();
 void IOCHECK();
 void STACKCHECK(std::uint32_t frame_size);
 

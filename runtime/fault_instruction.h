@@ -4,8 +4,9 @@
 
 namespace runtime {
 
-// Whether the instruction at a code address is a prefetch (0F 0D, 0F 18 after
-// at most 14 prefixes). Bytes that cannot be read are no instruction.
+// Whether the instruction at a code address is a prefetch (on x86, 0F 0D or
+// 0F 18 after at most 14 prefixes; on AArch64 never, where a prefetch cannot
+// fault). Bytes that cannot be read are no instruction.
 bool IS_PREFETCH(const void* address);
 
 }  // namespace runtime

@@ -21,6 +21,7 @@
 // The handler allocates nothing and takes no lock.
 #include "runtime/faults.h"
 
+#include "platform/extended_real.h"
 #include "platform/handoff_transport.h"
 #include "runtime/error_state.h"
 #include "runtime/fault_instruction.h"
@@ -77,11 +78,23 @@ platform::FaultDisposition SYSWIN32_I386_EXCEPTION_HANDLER(const platform::Fault
   return platform::FaultDisposition::kResume;
 }
 
+// Where real arithmetic done in software reports a pending exception: the
+// same number and floating-point reset as the processor's fault would get,
+// stopped like a failed check with the frame of the operation that found it,
+// so that the report names the line that called the operation.
+__attribute__((noinline)) void real_fault(std::uint32_t code, void* operation_frame) {
+  const FaultRow row = map_fault(code, false);
+  if (row.reset_fpu) SYSRESETFPU();
+  HANDLEERRORFRAME(row.number, operation_frame);
+}
+
 void install_fault_handler() {
   platform::install_fault_filter(SYSWIN32_I386_EXCEPTION_HANDLER);
+  platform::set_real_fault_report(real_fault);
 }
 
 void remove_fault_handler() {
+  platform::set_real_fault_report(nullptr);
   platform::remove_fault_filter();
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/fpu.h"
 
+#include "platform/extended_real.h"
 #include "platform/processor.h"
 
 namespace runtime {
@@ -7,10 +8,7 @@ namespace runtime {
 bool HASSSE = platform::kSseAlwaysPresent;
 
 void SYSRESETFPU() {
-  const std::uint16_t control = DEFAULT8087CW;
-  const std::uint32_t sse = MXCSR;
-  asm volatile("fninit\n\tfldcw %0" : : "m"(control));
-  if (HASSSE) asm volatile("ldmxcsr %0" : : "m"(sse));
+  platform::reset_real_unit(DEFAULT8087CW, MXCSR, HASSSE);
 }
 
 void DETECTSSE() {

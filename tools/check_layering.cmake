@@ -14,6 +14,10 @@
 # neither OS folder and no header of the operating system; linux/ and
 # windows/ are glue to one system each and never see each other.
 #
+# Above platform/ the code is the same for every processor: no long double
+# or __float80 (whose format is the processor's) and no inline assembly;
+# reals go through platform/extended_real.h.
+#
 # The interface's headers are listed in platform/README.md, one table row
 # each with its kind and the files of its code; the list is held against the
 # folder (see the end of this file).
@@ -43,6 +47,12 @@ foreach(layer platform console runtime app host)
     file(STRINGS ${SOURCE_ROOT}/${source} all_lines)
     foreach(line IN LISTS all_lines)
       math(EXPR line_number "${line_number} + 1")
+      if(NOT layer STREQUAL "platform" AND line MATCHES
+         "(^|[^A-Za-z0-9_])(long[ \t]+double|__float80|asm|__asm__|__asm)([^A-Za-z0-9_]|$)")
+        message(NOTICE "${source}:${line_number}: ${line}: above platform/ no ${CMAKE_MATCH_2} "
+                       "(the processor's own; reals go through platform/extended_real.h)")
+        math(EXPR offences "${offences} + 1")
+      endif()
       if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
         continue()
       endif()
@@ -82,9 +92,9 @@ endforeach()
 # The list of the interface: a row "| `name.h` | kind | code | what it is |"
 # for every header directly in platform/, and none for anything else. An OS
 # interface names its files relative to an OS folder, and each of them is in
-# both; a portable header names its files (if any) relative to platform/, and
-# none lies in an OS folder.
-set(kinds "OS interface" "portable")
+# both; a portable header, or one with back ends, names its files (if any)
+# relative to platform/, and none lies in an OS folder.
+set(kinds "OS interface" "portable" "back ends")
 set(list_offences 0)
 macro(list_offence text)
   message(NOTICE "platform/README.md: ${text}")
@@ -128,11 +138,15 @@ else()
         endforeach()
       endforeach()
     else()
+      set(what "is portable")
+      if(kind STREQUAL "back ends")
+        set(what "has back ends")
+      endif()
       foreach(file IN LISTS code)
         if(file MATCHES "^(linux|windows)/")
-          list_offence("${name} is portable, but its code platform/${file} is OS glue")
+          list_offence("${name} ${what}, but its code platform/${file} is OS glue")
         elseif(NOT EXISTS ${SOURCE_ROOT}/platform/${file})
-          list_offence("${name} is portable, but its code platform/${file} does not exist")
+          list_offence("${name} ${what}, but its code platform/${file} does not exist")
         endif()
       endforeach()
     endif()
@@ -146,7 +160,7 @@ endforeach()
 
 set(failures "")
 if(offences GREATER 0)
-  list(APPEND failures "${offences} include(s) above reach past their layer or tier")
+  list(APPEND failures "${offences} line(s) above reach past their layer or tier")
 endif()
 if(list_offences GREATER 0)
   list(APPEND failures "${list_offences} disagreement(s) of platform/README.md with the folder")

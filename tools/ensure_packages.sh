@@ -19,6 +19,16 @@ sectorsum_build_packages=(cmake ninja-build g++ libdw-dev libelf-dev)
 sectorsum_test_packages=(clang libclang-rt-14-dev libgtest-dev libgmock-dev libvterm-dev locales
   clang-format shellcheck strace python3)
 
+# What the AArch64 program takes on a build machine of another processor
+# (tools/arm64.sh): the cross compiler and qemu-user, and the arm64 C library
+# through multiarch, where the emulator finds it as an AArch64 kernel would;
+# for its tests the arm64 libraries they link.
+# shellcheck disable=SC2034
+sectorsum_arm64_packages=(g++-aarch64-linux-gnu qemu-user libc6:arm64)
+# shellcheck disable=SC2034
+sectorsum_arm64_test_packages=(libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libvterm-dev:arm64)
+
 # What building the packages takes (tools/package.sh) and checking them:
 # lintian, man for the manual pages, autopkgtest for the install tests.
 # shellcheck disable=SC2034

@@ -4,6 +4,8 @@
 #   sectorsum_VERSION.dsc, sectorsum_VERSION.tar.xz
 #                                   the Debian source package, with dpkg-buildpackage
 #   sectorsum_VERSION_ARCH.deb      the build machine's binary package, from debian/
+#   sectorsum_VERSION_arm64.deb     on another machine than AArch64, the same cross
+#                                   built for AArch64
 #   sectorsum-VERSION-win32.zip     one folder sectorsum-VERSION/ with the Windows
 #                                   programs, README.txt and LICENSE.txt
 #
@@ -105,6 +107,23 @@ dsc="sectorsum_${version}.dsc"
 mapfile -t source_files < <(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* //p' "$work/$dsc")
 cp "$work/$dsc" "${source_files[@]/#/$work/}" "$work/$deb" "$out/"
 
+# The AArch64 package, cross built from the same copy with the cross
+# compiler (tools/arm64.sh installs it); dpkg-buildpackage cleans the copy
+# first. Its tests are the AArch64 suite of ./check. On an AArch64 machine the
+# build machine's .deb above is that package.
+arm64_debs=()
+if [[ $arch != arm64 ]]; then
+  arm64_debs=("sectorsum_${version}_arm64.deb")
+  "$here/tools/arm64.sh" packages
+  (
+    cd "$source_copy"
+    run_logged "packaging ${arm64_debs[0]}" "$work/deb-arm64.log" \
+      env DEB_BUILD_OPTIONS="$deb_build_options nocheck" CC=aarch64-linux-gnu-gcc \
+      CXX=aarch64-linux-gnu-g++ dpkg-buildpackage -b -us -uc -aarm64
+  )
+  cp "$work/${arm64_debs[0]}" "$out/"
+fi
+
 # The Windows zip: the cross build installed into a folder whose files get
 # the commit's time and fixed modes, then zipped in a fixed order without the
 # extra fields (owner, times of their own) that differ between machines. It
@@ -132,4 +151,5 @@ zip_files=("$zip_folder/" "$zip_folder/sectorsum.exe" "$zip_folder/sectorsum-hos
   TZ=UTC zip -q -X -9 "$out/$zip_name" "${zip_files[@]}"
 )
 
-printf '%s\n' "$out/$dsc" "${source_files[@]/#/$out/}" "$out/$deb" "$out/$zip_name"
+printf '%s\n' "$out/$dsc" "${source_files[@]/#/$out/}" "$out/$deb" "${arm64_debs[@]/#/$out/}" \
+  "$out/$zip_name"

@@ -16,6 +16,7 @@
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ TEST(SectorsumReport, ANonNumberAtTheOrderPromptNamesInputOutputMainAndTheEntry)
 TEST(SectorsumReport, TheRoutinesAreNamedHoweverTheProgramWasStarted) {
   const testing_support::ScratchDirectory scratch;
   const fs::path exe = fs::path(SECTORSUM_EXE);
+  const std::string emulator = testing_support::command_prefix_for(exe.string());
   fs::create_directory(scratch / "sub");
   fs::create_symlink(exe, scratch / "linked");
   struct Start {
@@ -177,9 +179,10 @@ TEST(SectorsumReport, TheRoutinesAreNamedHoweverTheProgramWasStarted) {
   };
   const Start starts[] = {
       {"relative to the working directory", exe.parent_path().string(),
-       "exec ./" + exe.filename().string()},
-      {"through a link, by a relative path", scratch.path(), "exec ./sub/../linked"},
-      {"found on PATH", scratch.path(), "PATH=\"$PWD\" exec linked"},
+       "exec " + emulator + "./" + exe.filename().string()},
+      {"through a link, by a relative path", scratch.path(),
+       "exec " + emulator + "./sub/../linked"},
+      {"found on PATH", scratch.path(), "PATH=\"$PWD\" exec " + emulator + "linked"},
   };
   for (const Start& start : starts) {
     SCOPED_TRACE(start.how);
@@ -212,11 +215,8 @@ TEST(SectorsumReport, AnOverflowingElementIsReportedInTheNextRealRead) {
   EXPECT_EQ(report.text_before, "A[1, 2] = ? ");
   ASSERT_EQ(report.lines.size(), 4u) << ::testing::PrintToString(s.rows());
   EXPECT_EQ(report.line_addresses.front(), report.address);
-  // The clearing is the first instruction of its source line, and a fault
-  // there is put on the line before it, as a return address is: the line
-  // that opens the routine.
-  expect_line(report.lines[0], {"READREAL", kNumberReadingSource,
-                                "void READREAL(TEXTREC& t, long double& value) {"});
+  // The clearing of the target, READREAL's first statement.
+  expect_line(report.lines[0], {"READREAL", kNumberReadingSource, "platform::real_clear(&value);"});
   expect_line(report.lines[1], {"INPUTOUTPUT", kInputOutputSource, "READREAL(INPUT, value);"});
   expect_line(report.lines[2], {"main", kMainSource, "  INPUTOUTPUT();"});
   expect_line(report.lines[3], kEntryLine);
@@ -240,7 +240,7 @@ const OverflowCase kOverflowCases[] = {
     {"TheSumInSumma",
      3,
      {{1, 2, "1e308"}, {3, 2, "1e308"}},
-     {{"SUMMA", kSummaSource, "runtime::x87_load_double(&S)"},
+     {{"SUMMA", kSummaSource, "runtime::real_load_double(&S)"},
       {"main", kMainSource, "  SUMMA();"},
       kEntryLine}},
     // The last element does not fit a double: reported as it is loaded for
@@ -248,7 +248,7 @@ const OverflowCase kOverflowCases[] = {
     {"TheLastElementInInputOutput",
      2,
      {{2, 2, "1e400"}},
-     {{"INPUTOUTPUT", kInputOutputSource, "runtime::x87_load_double(&A[I - 1][J - 1])"},
+     {{"INPUTOUTPUT", kInputOutputSource, "runtime::real_load_double(&A[I - 1][J - 1])"},
       {"main", kMainSource, "  INPUTOUTPUT();"},
       kEntryLine}},
 };

@@ -9,6 +9,7 @@
 
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -151,7 +152,8 @@ TEST_P(ExerciseFromData, EachLineIsTypedInTurnAndTheEndOfTheDataStopsWith100) {
                      .rows = testing_support::kExerciseRows,
                      .cols = testing_support::kExerciseCols};
   if (from_a_pipe) {
-    std::string command = "cat '" + path + "' | '" + p.program + "'";
+    std::string command =
+        "cat '" + path + "' | " + testing_support::program_command_line(p.program);
     for (const std::string& arg : p.args) command += " '" + arg + "'";
     options.program = "/bin/sh";
     options.args = {"-c", command};

@@ -43,13 +43,15 @@ void expect_tty_restored(const PtySession& s) {
   EXPECT_TRUE(s.termios_restored()) << "the tty mode was not put back";
 }
 
-// Runs the Linux column of the fault table (tests/support/fault_cases.h).
+// Runs the fault table's column of the Linux processor the tests are built
+// for (tests/support/fault_cases.h).
 // Whatever way the program ends, the tty mode is back.
 class FaultTable : public ::testing::TestWithParam<testing_support::FaultCase> {};
 
 TEST_P(FaultTable, EndsAsTheTableSays) {
   const testing_support::FaultCase& c = GetParam();
-  const testing_support::FaultOnPlatform& here = c.on_linux;
+  const testing_support::FaultOnPlatform& here =
+      testing_support::column(c, testing_support::kLinuxHere);
   PtySession s(fault_program(here.program));
   if (c.prompt != nullptr) {
     ASSERT_TRUE(s.wait_for_prompt(c.prompt));
@@ -70,7 +72,7 @@ TEST_P(FaultTable, EndsAsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultTable,
-    ::testing::ValuesIn(testing_support::fault_cases_on(testing_support::Platform::kLinux)),
+    ::testing::ValuesIn(testing_support::fault_cases_on(testing_support::kLinuxHere)),
     testing_support::case_name<testing_support::FaultCase>);
 
 }  // namespace

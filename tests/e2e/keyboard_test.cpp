@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -143,7 +144,9 @@ TEST(Keyboard, APipeIsTypedWithEchoAndItsEndStopsTheRunWith100) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PtySession s({.program = "/bin/sh", .args = {"-c", std::string(c.script) + " | " + kReadLine}});
+    PtySession s({.program = "/bin/sh",
+                  .args = {"-c", std::string(c.script) + " | " +
+                                     testing_support::program_command_line(kReadLine)}});
     ASSERT_TRUE(s.wait_exit());
     EXPECT_EQ(s.exit_code(), c.exit_code);
     EXPECT_TRUE(s.screen().contains(c.shown)) << s.row(0) << " / " << s.row(1);

@@ -15,6 +15,7 @@
 
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/target_program.h"
 #include "tests/support/transcript_run.h"
 
 namespace {
@@ -130,10 +131,11 @@ TEST(Transcript, WithATerminalAtHandTheTerminalGetsNothing) {
   const std::string in_path = scratch / "in.txt";
   const std::string out_path = scratch / "out.txt";
   std::ofstream(in_path) << kWorkedExampleInput;
-  PtyOptions options{
-      .program = "/bin/sh",
-      .args = {"-c", "cat '" + in_path + "' | '" SECTORSUM_EXE "' > '" + out_path + "'"},
-      .env = {"LC_ALL=C"}};
+  PtyOptions options{.program = "/bin/sh",
+                     .args = {"-c", "cat '" + in_path + "' | " +
+                                        testing_support::program_command_line(SECTORSUM_EXE) +
+                                        " > '" + out_path + "'"},
+                     .env = {"LC_ALL=C"}};
   PtySession s(options);
   ASSERT_TRUE(s.wait_exit());
   EXPECT_EQ(s.exit_code(), 0);
@@ -175,7 +177,7 @@ TEST(DumbTerminal, TheWholeDialogueRunsWithoutAnEscapeByte) {
 TEST(DumbTerminal, TheProgramNeverEchoesWhatTheTerminalReads) {
   PtyOptions options = dumb_terminal();
   options.program = "/bin/sh";
-  options.args = {"-c", "stty -echo; exec '" SECTORSUM_EXE "'"};
+  options.args = {"-c", "stty -echo; exec " + testing_support::program_command_line(SECTORSUM_EXE)};
   PtySession s(options);
   ASSERT_TRUE(s.wait_for_text(kOrderPrompt)) << screen_text(s);
   s.send("1\r");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST(TerminalConsole, AnEndingSignalPutsTheTtyModeBackAndLeavesTheScreen) {
     ASSERT_TRUE(s.wait_exit()) << signal_number;
     EXPECT_EQ(s.exit_signal(), signal_number);
     EXPECT_TRUE(s.termios_restored()) << signal_number;
-    EXPECT_EQ(s.row(0), "Waiting") << signal_number;
+    EXPECT_EQ(testing_support::without_emulator_note(s.row(0)), "Waiting") << signal_number;
   }
 }
 

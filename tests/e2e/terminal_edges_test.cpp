@@ -19,6 +19,7 @@
 #include "tests/support/error_report.h"
 #include "tests/support/exercise_dialogue.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -294,6 +295,10 @@ TEST(TerminalEdges, EverySignalThatEndsTheProcessRestoresTheTerminalFirst) {
       {"Ctrl+\\ reported as a kitty key", SIGQUIT, "\x1b[92;5u"},
       {"Ctrl+C typed", SIGINT, "\x03"},
   };
+  // qemu-user keeps the guest's last real-time signal for itself: sent to
+  // the emulated program it never arrives (docs/aarch64.md).
+  if (testing_support::tests_run_under_emulator())
+    std::erase_if(cases, [](const Case& c) { return c.signal_number == SIGRTMAX; });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyOptions options{.program = kScene, .args = {"keys"}};
@@ -312,7 +317,7 @@ TEST(TerminalEdges, EverySignalThatEndsTheProcessRestoresTheTerminalFirst) {
     EXPECT_EQ(s.stty_settings(), s.stty_settings_before());
     EXPECT_EQ(count_of(s.output(), kProtocolPush), 1);
     EXPECT_EQ(count_of(s.output(), kProtocolPop), 1);
-    EXPECT_EQ(s.row(0), "97");
+    EXPECT_EQ(testing_support::without_emulator_note(s.row(0)), "97");
   }
 }
 

@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "console/number_syntax.h"
+#include "platform/extended_real.h"
+#include "tests/support/extended_values.h"
 
 namespace {
 
@@ -77,19 +79,20 @@ void check_integer(std::string_view token) {
 // evaluation may miss by a few hundred units in the last place at most.
 void check_real(std::string_view token) {
   static const std::regex grammar(R"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE]([+-]?)([0-9]+))?)");
-  feclearexcept(FE_ALL_EXCEPT);
-  const long double sentinel = -12345.0L;
-  long double value = sentinel;
-  const bool valid = console::convert_real_token(token, value);
-  const bool overflow = fetestexcept(FE_OVERFLOW) != 0;
-  feclearexcept(FE_ALL_EXCEPT);
+  platform::clear_real_exception_flags();
+  const platform::ExtendedReal sentinel = test_values::extended(-12345.0L);
+  platform::ExtendedReal target = sentinel;
+  const bool valid = console::convert_real_token(token, target);
+  const bool overflow = (platform::real_exception_flags() & platform::kRealOverflow) != 0;
+  platform::clear_real_exception_flags();
+  const long double value = test_values::long_double_of(target);
 
   std::match_results<std::string_view::const_iterator> m;
   if (!std::regex_match(token.begin(), token.end(), m, grammar)) {
     // An overflow is possible before the rest of the token is looked at;
     // either way the token is refused and the target kept.
     check(!valid, "real accepted against the grammar", token);
-    check(value == sentinel, "invalid real changed its target", token);
+    check(target == sentinel, "invalid real changed its target", token);
     return;
   }
   check(valid, "real of the grammar refused", token);

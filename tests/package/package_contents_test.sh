@@ -24,12 +24,15 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 # The file names carry the version; there is one of each, and the source
-# package's .dsc names its tarball.
+# package's .dsc names its tarball. The arm64 .deb is cross built beside the
+# build machine's, unless that is the arm64 one.
 arch="$(dpkg --print-architecture)"
+arm64_listed=""
+[[ $arch == arm64 ]] || arm64_listed=$'\n'"sectorsum_${version}_arm64.deb"
 same "the files in $dist" "sectorsum-$version-win32.zip
 sectorsum_$version.dsc
 sectorsum_$version.tar.xz
-sectorsum_${version}_$arch.deb" "$(cd "$dist" && LC_ALL=C ls)"
+sectorsum_${version}_$arch.deb$arm64_listed" "$(cd "$dist" && LC_ALL=C ls)"
 deb="$dist/sectorsum_${version}_$arch.deb"
 zip="$dist/sectorsum-$version-win32.zip"
 dsc="$dist/sectorsum_$version.dsc"
@@ -170,6 +173,27 @@ done
 # (debian/sectorsum.lintian-overrides).
 lintian_out="$(lintian --pedantic "$dsc" "$deb" 2>&1 | grep -v '^running with root privileges')"
 grep -qE '^[EW]: ' <<<"$lintian_out" && fail "lintian: $lintian_out"
+
+# The AArch64 package: the same files, its programs AArch64 ones, and the
+# program keeps its tables as the amd64 one does.
+arm64_deb="$dist/sectorsum_${version}_arm64.deb"
+same "the arm64 .deb's files" "$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sort)" \
+  "$(dpkg-deb --fsys-tarfile "$arm64_deb" | tar -t | sort)"
+same "the arm64 package's architecture" arm64 "$(dpkg-deb -f "$arm64_deb" Architecture)"
+dpkg-deb -x "$arm64_deb" "$scratch/arm64"
+for program in sectorsum sectorsum-host; do
+  machine="$(readelf -h "$scratch/arm64/usr/bin/$program" | sed -n 's/^ *Machine: *//p')"
+  same "the machine of the arm64 package's $program" AArch64 "$machine"
+done
+arm64_sections="$(readelf -S -W "$scratch/arm64/usr/bin/sectorsum")"
+for section in .stab .stabstr; do
+  grep -q " $section " <<<"$arm64_sections" || fail "the arm64 /usr/bin/sectorsum has no $section"
+done
+grep -q ' .debug_info ' <<<"$arm64_sections" && fail "the arm64 /usr/bin/sectorsum has its DWARF"
+named="$(grep -rlF "$built_in" "$scratch/arm64")"
+[[ -z $named ]] || fail "files of the arm64 package that name $built_in: $named"
+lintian_out="$(lintian --pedantic "$arm64_deb" 2>&1 | grep -v '^running with root privileges')"
+grep -qE '^[EW]: ' <<<"$lintian_out" && fail "lintian on the arm64 package: $lintian_out"
 
 ((failures == 0)) && echo "the packages of $version: every check passed"
 exit $((failures > 0))

@@ -1,9 +1,9 @@
 // A value of the extended format too large for a double, stored into one: the
-// store does not fault and stores nothing; a line is written; the next x87
-// instruction, the load of that double, stops the run with run-time error 205
+// store does not fault and stores nothing; a line is written; the next
+// floating-point operation, the load of that double, stops the run with run-time error 205
 // at the load.
 #include "console/text_output.h"
-#include "platform/x87.h"
+#include "platform/extended_real.h"
 #include "runtime/checks.h"
 #include "runtime/entry.h"
 #include "tests/programs/fault_program.h"
@@ -13,16 +13,19 @@ extern "C" const char store_begins[], store_ends[];
 namespace {
 
 double g_stored = 1.0;
-long double g_loaded = 0.0L;
+double g_big = 1e308;
+platform::ExtendedReal g_loaded;
 
 void store_then_load() {
   runtime::STACKCHECK(64);
-  long double huge = 1e308L;
-  huge = huge * 100.0L;  // 1e310: fine in the extended format
+  // 1e310: fine in the extended format.
+  const platform::ExtendedReal huge =
+      platform::real_multiply(platform::real_load_double(&g_big), platform::real_from_integer(100));
   FAULT_PROGRAM_MARK(store_begins);
-  platform::x87_store_double(&g_stored, huge);
+  platform::real_store_double(&g_stored, huge);
   FAULT_PROGRAM_MARK(store_ends);
-  // SSE compares and integer work between the two: no x87 instruction.
+  // Compares and integer work between the two: no floating-point operation
+  // of the real arithmetic.
   if (g_stored == 1.0)
     console::WRITETEXT(console::OUTPUT, "after the store, the double unchanged");
   else
@@ -31,7 +34,7 @@ void store_then_load() {
   console::WRITELNEND(console::OUTPUT);
   runtime::IOCHECK();
   FAULT_PROGRAM_MARK(fault_begins);
-  g_loaded = platform::x87_load_double(&g_stored);
+  g_loaded = platform::real_load_double(&g_stored);
   FAULT_PROGRAM_MARK(fault_ends);
   console::WRITETEXT(console::OUTPUT, "after the load");
   runtime::IOCHECK();

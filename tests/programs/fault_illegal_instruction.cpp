@@ -1,14 +1,16 @@
-// UD2, an instruction defined to be invalid: run-time error 216 at it.
+// UD2 (UDF on AArch64), an instruction defined to be invalid: run-time error
+// 216 at it.
 #include "runtime/checks.h"
 #include "runtime/entry.h"
 #include "tests/programs/fault_program.h"
+#include "tests/programs/processor_instructions.h"
 
 namespace {
 
 void invalid_opcode() {
   runtime::STACKCHECK(32);
   FAULT_PROGRAM_MARK(fault_begins);
-  asm volatile("ud2");
+  fault_program::undefined_instruction();
   FAULT_PROGRAM_MARK(fault_ends);
 }
 

@@ -1,8 +1,11 @@
-// The one integer division whose quotient does not fit, INT_MIN / -1: the
-// processor raises the same fault as for a division by zero, yet it is an
-// integer overflow, run-time error 215, at the dividing instruction.
+// The one integer division whose quotient does not fit, INT_MIN / -1: on x86
+// the processor raises the same fault as for a division by zero, yet it is an
+// integer overflow, run-time error 215, at the dividing instruction; on
+// AArch64 the checked division's own test stops the run with 215 in the same
+// statement.
 #include <climits>
 
+#include "runtime/checked_division.h"
 #include "runtime/checks.h"
 #include "runtime/entry.h"
 #include "tests/programs/fault_program.h"
@@ -15,13 +18,9 @@ volatile int g_quotient = 0;
 
 void divide_int_min_by_minus_one() {
   runtime::STACKCHECK(32);
-  int quotient = g_dividend;
-  // Written out: in C++ the division is undefined, and the sanitized build
-  // would stop it before the processor could. The divisor is read from memory.
   FAULT_PROGRAM_MARK(fault_begins);
-  asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "m"(g_divisor) : "rdx", "cc");
+  g_quotient = runtime::DIVIDE_CHECKED(g_dividend, g_divisor);
   FAULT_PROGRAM_MARK(fault_ends);
-  g_quotient = quotient;
 }
 
 void block() {

@@ -8,7 +8,7 @@
 
 #include "console/number_text.h"
 #include "console/text_output.h"
-#include "platform/x87.h"
+#include "platform/extended_real.h"
 #include "runtime/checks.h"
 #include "runtime/entry.h"
 #include "runtime/modules.h"
@@ -35,12 +35,16 @@ void write_bits(const char (&label)[11], double value) {
 
 void store_tiny_values() {
   runtime::STACKCHECK(64);
-  const long double tiny = 1e-310L;
-  const long double tinier = 1e-330L;
-  platform::x87_store_double(&g_subnormal, tiny);
-  platform::x87_store_double(&g_zero, tinier);
-  const long double reloaded = platform::x87_load_double(&g_subnormal);
-  platform::x87_store_double(&g_reloaded, reloaded);
+  // The extended values nearest 1e-310 and 1e-330, both below a double's
+  // normal range.
+  const platform::ExtendedReal tiny =
+      platform::extended_from_parts(false, 0x3BF9, 0x93445B8731587EA3);
+  const platform::ExtendedReal tinier =
+      platform::extended_from_parts(false, 0x3BB6, 0xD953E8624B85DD79);
+  platform::real_store_double(&g_subnormal, tiny);
+  platform::real_store_double(&g_zero, tinier);
+  const platform::ExtendedReal reloaded = platform::real_load_double(&g_subnormal);
+  platform::real_store_double(&g_reloaded, reloaded);
   g_quotient = g_smallest_normal / 3.0;
   write_bits("subnormal ", g_subnormal);
   write_bits("zero      ", g_zero);

@@ -1,9 +1,10 @@
-// The fault cases, one table for both platforms: per case the program that
-// raises the fault on Linux and its Windows build under Wine (or why the case
-// is not on that platform), how the run ends there, and what the report must
-// show beyond that. tests/e2e/faults_test.cpp runs the Linux column,
-// tests/wine/faults_test.cpp the Windows one; docs/windows.md says why the
-// numbers differ.
+// The fault cases, one table for every platform: per case the program that
+// raises the fault on x86-64 Linux, on AArch64 Linux and its Windows build
+// under Wine (or why the case is not on that platform), how the run ends
+// there, and what the report must show beyond that. tests/e2e/faults_test.cpp
+// runs the column of the Linux processor it is built for, tests/wine/
+// faults_test.cpp the Windows one; docs/windows.md and docs/aarch64.md say why
+// the numbers differ.
 #pragma once
 
 #include <ostream>
@@ -50,6 +51,7 @@ struct FaultCase {
   const char* name;
   unsigned checks;
   FaultOnPlatform on_linux;
+  FaultOnPlatform on_linux_aarch64;
   FaultOnPlatform on_windows;
   // When set, the run is started, this prompt awaited and Ctrl+C typed.
   const char* prompt = nullptr;
@@ -59,7 +61,10 @@ void PrintTo(const FaultCase& c, std::ostream* os);
 
 // The cases, and those of them on one platform.
 const std::vector<FaultCase>& fault_cases();
-enum class Platform { kLinux, kWindows };
+enum class Platform { kLinux, kLinuxAarch64, kWindows };
+// The Linux column of the processor the tests are built for.
+inline constexpr Platform kLinuxHere =
+    SECTORSUM_TESTS_FOR_AARCH64 ? Platform::kLinuxAarch64 : Platform::kLinux;
 std::vector<FaultCase> fault_cases_on(Platform platform);
 const FaultOnPlatform& column(const FaultCase& c, Platform platform);
 

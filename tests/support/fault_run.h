@@ -37,8 +37,8 @@ void expect_stopped_with(const PtySession& s, const FaultRun& run, int number);
 void expect_stop_in_the_faulting_statement(const FaultRun& run);
 
 // The deferred overflow program: the report is not at the store, and the line
-// written between the store and the next x87 instruction stands above it;
-// nothing after that instruction was written.
+// written between the store and the next floating-point operation stands
+// above it; nothing after that operation was written.
 void expect_stop_after_what_came_between(const PtySession& s, const FaultRun& run);
 
 // Whether one of the terminal's rows is `text` exactly.

@@ -13,6 +13,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/private_runtime_directory.h"
 #include "tests/support/sanitizer_report.h"
+#include "tests/support/target_program.h"
 
 namespace testing_support {
 
@@ -23,7 +24,7 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
     : patience_(patience) {
   private_runtime_directory();
   // Everything the child needs is built before the fork.
-  std::vector<std::string> argv_strings{program};
+  std::vector<std::string> argv_strings = program_command(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = environment_with(env);
   std::vector<char*> argv = exec_array(argv_strings);
@@ -39,7 +40,7 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
     end_with_parent(test);
     ::dup2(out_fds[1], STDOUT_FILENO);
     ::dup2(log_fds[1], STDERR_FILENO);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(log_fds[1]);

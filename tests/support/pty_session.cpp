@@ -21,6 +21,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/private_runtime_directory.h"
 #include "tests/support/sanitizer_report.h"
+#include "tests/support/target_program.h"
 
 namespace testing_support {
 namespace {
@@ -109,7 +110,7 @@ PtySession::PtySession(PtyOptions options)
   // Everything the child needs is built before the fork. The program finds
   // only the hosts of this test process.
   private_runtime_directory();
-  std::vector<std::string> argv_strings{options.program};
+  std::vector<std::string> argv_strings = program_command(options.program);
   argv_strings.insert(argv_strings.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_strings = environment_with(options.env);
   std::vector<char*> argv = exec_array(argv_strings);
@@ -442,15 +443,18 @@ bool PtySession::wait_for_raw_mode(Timeout timeout) {
 
 bool PtySession::wait_until_polling(Timeout timeout) {
   // The first field of /proc/<pid>/syscall is the number of the system call
-  // the process is blocked in ("running" while it runs): poll is 7 and ppoll
-  // 271 on x86-64.
+  // the process is blocked in ("running" while it runs), in the numbering of
+  // the kernel's own processor: poll is 7 and ppoll 271 on x86-64, ppoll 73
+  // on AArch64 (which has no poll). A program under qemu-user is the
+  // emulator, an x86-64 process, to the kernel.
+  const bool aarch64_kernel = SECTORSUM_TESTS_FOR_AARCH64 && !tests_run_under_emulator();
   const std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
   return wait_until(
       [&] {
         std::ifstream file(path);
         std::string number;
         file >> number;
-        return number == "7" || number == "271";
+        return aarch64_kernel ? number == "73" : number == "7" || number == "271";
       },
       timeout);
 }

@@ -12,6 +12,7 @@
 #include "platform/linux/process/write_all.h"
 #include "tests/support/child_environment.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/target_program.h"
 
 namespace testing_support {
 
@@ -58,7 +59,7 @@ TranscriptRun run_without_terminal(const std::string& program, const std::vector
   const std::string out_path = scratch / "out.txt";
   int in[2];
   if (pipe2(in, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> argv_strings{program};
+  std::vector<std::string> argv_strings = program_command(program);
   argv_strings.insert(argv_strings.end(), args.begin(), args.end());
   std::vector<std::string> env_strings = environment_with(env);
   std::vector<char*> argv = exec_array(argv_strings);

@@ -32,6 +32,7 @@ constexpr Facts kStackOverflow{{true, false, false}, false};
 constexpr Facts kPrefetch{{}, true};
 constexpr Facts kPrivileged{{false, true, false}, false};
 constexpr Facts kDivisorNotZero{{false, false, true}, false};
+constexpr Facts kBreakpoint{{false, false, false, true}, false};
 
 const Row kRows[] = {
     {"access to an unmapped page", SIGSEGV, SEGV_MAPERR, kNothing, false, 216, true},
@@ -52,6 +53,10 @@ const Row kRows[] = {
     {"illegal operand", SIGILL, ILL_ILLOPC, kNothing, false, 216, true},
     {"privileged opcode", SIGILL, ILL_PRVOPC, kNothing, false, 218, false},
     {"privileged register", SIGILL, ILL_PRVREG, kNothing, false, 218, false},
+    // AArch64 refuses a system register move of the kernel's as undefined.
+    {"system register move (AArch64)", SIGILL, ILL_ILLOPC, kPrivileged, false, 218, false},
+    {"system register move under qemu-user", SIGILL, ILL_ILLOPN, kPrivileged, false, 218, false},
+    {"SIGILL sent by a process", SIGILL, SI_USER, kPrivileged, false, 216, true},
     {"integer division by zero", SIGFPE, FPE_INTDIV, kNothing, false, 200, true},
     {"integer overflow", SIGFPE, FPE_INTOVF, kNothing, false, 215, false},
     {"quotient too large (INT_MIN / -1)", SIGFPE, FPE_INTDIV, kDivisorNotZero, false, 215, false},
@@ -66,6 +71,7 @@ const Row kRows[] = {
     {"interrupt key", SIGINT, SI_KERNEL, kNothing, false, 217, true},
     {"interrupt sent by a process", SIGINT, SI_USER, kNothing, false, 217, true},
     {"breakpoint", SIGTRAP, SI_KERNEL, kNothing, false, 255, true},
+    {"breakpoint instruction (AArch64)", SIGTRAP, TRAP_BRKPT, kBreakpoint, false, 255, true},
     {"bad system call", SIGSYS, 1, kNothing, false, 255, true},
     // The facts of an access fault mean nothing for another signal.
     {"division with the facts of a stack overflow", SIGFPE, FPE_INTDIV, kStackOverflow, false, 200,
@@ -91,6 +97,18 @@ TEST(FaultNumbersTest, EachSignalAndCodeHasItsNumberAndReset) {
     EXPECT_EQ(got.number, row.number);
     EXPECT_EQ(got.reset_fpu, row.reset_fpu);
   }
+}
+
+// Both breakpoints give 255 with the rest of the warnings; the code still
+// says which trap it was: AArch64's BRK reports TRAP_BRKPT, as a hardware
+// breakpoint of x86-64 does, and only the instruction tells the two apart.
+TEST(FaultNumbersTest, ABreakpointInstructionIsABreakpointAndAnyOtherBreakpointTrapASingleStep) {
+  EXPECT_EQ(platform::fault_code(SIGTRAP, TRAP_BRKPT, kBreakpoint.platform), platform::kBreakpoint);
+  EXPECT_EQ(platform::fault_code(SIGTRAP, TRAP_BRKPT, kNothing.platform), platform::kSingleStep);
+  EXPECT_EQ(platform::fault_code(SIGILL, ILL_ILLOPC, kPrivileged.platform),
+            platform::kPrivilegedInstruction);
+  EXPECT_EQ(platform::fault_code(SIGILL, ILL_ILLOPC, kNothing.platform),
+            platform::kIllegalInstruction);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <cstdint>
 
+#include "platform/extended_real.h"
 #include "runtime/fpu.h"
+#include "tests/support/extended_values.h"
 
 namespace {
+
+#if !defined(SECTORSUM_REAL_SOFTWARE)
 
 struct FpuMode {
   std::uint16_t x87_control;
@@ -65,5 +69,50 @@ TEST(FpuModeTest, ResetDropsAPendingException) {
   EXPECT_EQ(one, 1.0L);
   EXPECT_EQ(target, 0.0) << "the overflowing value was stored";
 }
+
+#else
+
+// The software arithmetic keeps the mode itself and leaves the processor's
+// own alone: the program makes no floating-point instruction of its own.
+TEST(FpuModeTest, ResetLoadsTheControlWordAndLeavesTheProcessorsModeAlone) {
+  std::uint32_t sse_before = 0;
+  std::uint32_t sse_after = 0;
+#if defined(__x86_64__)
+  asm volatile("stmxcsr %0" : "=m"(sse_before));
+#endif
+  runtime::SYSRESETFPU();
+#if defined(__x86_64__)
+  asm volatile("stmxcsr %0" : "=m"(sse_after));
+#endif
+  EXPECT_EQ(platform::real_control_word(), 0x1332);
+  EXPECT_EQ(platform::real_exception_flags(), 0);
+  EXPECT_EQ(sse_after, sse_before);
+  platform::reset_real_unit(platform::kRealAllMasked, 0, false);
+}
+
+std::uint32_t g_reported = 0;
+void record_report(std::uint32_t code, void*) {
+  g_reported = code;
+}
+
+// An overflowing store leaves the overflow pending; the reset drops it, so
+// that the next operation reports nothing.
+TEST(FpuModeTest, ResetDropsAPendingException) {
+  platform::set_real_fault_report(record_report);
+  runtime::SYSRESETFPU();
+  double target = 0.0;
+  platform::real_store_double(&target, test_values::extended(1e4000L));
+  EXPECT_EQ(platform::real_exception_flags() & platform::kRealOverflow, platform::kRealOverflow);
+  EXPECT_EQ(target, 0.0) << "the overflowing value was stored";
+  runtime::SYSRESETFPU();
+  g_reported = 0;
+  platform::ExtendedReal one;
+  platform::real_clear(&one);
+  EXPECT_EQ(g_reported, 0u);
+  platform::set_real_fault_report(nullptr);
+  platform::reset_real_unit(platform::kRealAllMasked, 0, false);
+}
+
+#endif
 
 }  // namespace

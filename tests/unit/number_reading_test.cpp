@@ -19,9 +19,11 @@
 #include "console/keyboard.h"
 #include "console/locale_settings.h"
 #include "console/text_output.h"
-#include "platform/x87.h"
+#include "platform/extended_real.h"
+#include "platform/faults.h"
 #include "runtime/fpu.h"
 #include "tests/support/console_channels.h"
+#include "tests/support/extended_values.h"
 #include "tests/support/memory_console.h"
 
 namespace {
@@ -31,6 +33,7 @@ using console::INPUT;
 using console::kInputEnded;
 using console::kInvalidNumber;
 using Rows = std::vector<std::string>;
+using test_values::extended;
 
 std::u16string widen(const std::string& text) {
   return std::u16string(text.begin(), text.end());
@@ -164,10 +167,10 @@ TEST_F(NumberReading, RealLines) {
   };
   for (const auto& c : cases) {
     start_line(c.line);
-    long double value = 99.0L;
+    platform::ExtendedReal value = extended(99.0L);
     console::READREAL(INPUT, value);
     EXPECT_EQ(INOUTRES, c.value ? 0 : kInvalidNumber) << c.line;
-    EXPECT_EQ(value, c.value.value_or(0.0L)) << c.line;
+    EXPECT_EQ(value, extended(c.value.value_or(0.0L))) << c.line;
     EXPECT_EQ(rest(), widen(c.rest)) << c.line;
     EXPECT_EQ(mc_.rows()[0].substr(0, c.line.size()), c.line) << "echoed as typed";
     finish_line(c.line, c.value.has_value());
@@ -188,11 +191,11 @@ TEST_F(NumberReading, EmptyAndBlankLinesArePassedOverUnderTheOnePrompt) {
   EXPECT_EQ(Rows(rows.begin(), rows.begin() + 5), (Rows{"N?", "", "\t", "42", ""}));
 
   mc_.type("\r  \r-1.5\r");
-  long double real = 0.0L;
+  platform::ExtendedReal real;
   console::READLINEEND(INPUT);
   console::READREAL(INPUT, real);
   EXPECT_EQ(INOUTRES, 0);
-  EXPECT_EQ(real, -1.5L);
+  EXPECT_EQ(real, extended(-1.5L));
 }
 
 TEST_F(NumberReading, CtrlJEndsTheLineForReadLineEndAndTheNextReadTakesWhatFollowsAtOnce) {
@@ -205,10 +208,10 @@ TEST_F(NumberReading, CtrlJEndsTheLineForReadLineEndAndTheNextReadTakesWhatFollo
   // No key is left: had the read asked the editor for a line, the input would
   // have ended and left 100.
   ASSERT_EQ(keys_waiting(), 0u);
-  long double element = 0.0L;
+  platform::ExtendedReal element;
   console::READREAL(INPUT, element);
   EXPECT_EQ(INOUTRES, 0);
-  EXPECT_EQ(element, 7.0L);
+  EXPECT_EQ(element, extended(7.0L));
   console::READLINEEND(INPUT);
   EXPECT_EQ(INOUTRES, 0);
   EXPECT_EQ(rest(), u"");
@@ -235,10 +238,10 @@ TEST_F(NumberReading, EndedInputLeavesItsResultAndNot106) {
 
   INOUTRES = 0;
   mc_.type("   \r\r");
-  long double real = 99.0L;
+  platform::ExtendedReal real = extended(99.0L);
   console::READREAL(INPUT, real);
   EXPECT_EQ(INOUTRES, kInputEnded) << "the blank lines were passed over, then input ended";
-  EXPECT_EQ(real, 0.0L);
+  EXPECT_EQ(real, extended(0.0L));
 
   INOUTRES = 0;
   console::READLINEEND(INPUT);
@@ -251,9 +254,9 @@ TEST_F(NumberReading, APendingResultClearsTheTargetAndReadsNothing) {
   std::int32_t integer = 99;
   console::READINTEGER(INPUT, integer);
   EXPECT_EQ(integer, 0);
-  long double real = 99.0L;
+  platform::ExtendedReal real = extended(99.0L);
   console::READREAL(INPUT, real);
-  EXPECT_EQ(real, 0.0L);
+  EXPECT_EQ(real, extended(0.0L));
   console::READLINEEND(INPUT);
   EXPECT_EQ(INOUTRES, kInvalidNumber);
   EXPECT_EQ(keys_waiting(), 2u);
@@ -371,11 +374,11 @@ TEST_F(NumberReading, TheSameTokensWithCommaAndWithPointAsSeparator) {
     for (const auto& c : cases) {
       INOUTRES = 0;
       mc_.type(std::string(c.line) + "\r");
-      long double value = 99.0L;
+      platform::ExtendedReal value = extended(99.0L);
       console::READREAL(INPUT, value);
       const std::optional<long double>& expected = comma ? c.with_comma : c.with_point;
       EXPECT_EQ(INOUTRES, expected ? 0 : kInvalidNumber) << locale << " " << c.line;
-      EXPECT_EQ(value, expected.value_or(0.0L)) << locale << " " << c.line;
+      EXPECT_EQ(value, extended(expected.value_or(0.0L))) << locale << " " << c.line;
       INOUTRES = 0;
       console::READLINEEND(INPUT);
     }
@@ -481,16 +484,37 @@ TEST_F(RefillPoints, ATokenStopsAt255Units) {
 }
 
 // With the run's floating-point mode (overflow unmasked), a real beyond the
-// extended range raises the x87 fault inside READREAL: the child is killed by
-// SIGFPE before it gets past the call. Turning the fault into run-time error
-// 205 is the fault handler's business and not part of these tests.
+// extended range raises the floating-point overflow inside READREAL: the
+// processor's fault (SIGFPE) with the x87, the report routine with the
+// software arithmetic; either ends the child with kOverflowReported before it
+// gets past the call. Turning it into run-time error 205 is the fault
+// handler's business and not part of these tests.
+constexpr int kOverflowReported = 60;
+constexpr int kOtherReported = 61;
+
+void exit_with_overflow_signal(int, siginfo_t* info, void*) {
+  _exit(info->si_code == FPE_FLTOVF ? kOverflowReported : kOtherReported);
+}
+
+void exit_with_overflow_report(std::uint32_t code, void*) {
+  _exit(code == platform::kFloatOverflow ? kOverflowReported : kOtherReported);
+}
+
 class RealOverflowDeathTest : public NumberReading {
  protected:
-  static void run_mode_without_handler() {
-    signal(SIGFPE, SIG_DFL);
+  static void run_mode_with_reports(void (*on_signal)(int, siginfo_t*, void*),
+                                    platform::RealFaultReport on_report) {
+    struct sigaction action = {};
+    action.sa_sigaction = on_signal;
+    action.sa_flags = SA_SIGINFO;
+    sigaction(SIGFPE, &action, nullptr);
+    platform::set_real_fault_report(on_report);
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     runtime::SYSRESETFPU();
+  }
+  static void run_mode_with_overflow_exit() {
+    run_mode_with_reports(exit_with_overflow_signal, exit_with_overflow_report);
   }
 };
 
@@ -499,12 +523,12 @@ TEST_F(RealOverflowDeathTest, BeyondTheExtendedRangeFaultsInsideTheRead) {
     EXPECT_EXIT(
         {
           mc_.type(std::string(line) + "\r");
-          run_mode_without_handler();
-          long double value;
+          run_mode_with_overflow_exit();
+          platform::ExtendedReal value;
           console::READREAL(INPUT, value);
           _exit(3);
         },
-        ::testing::KilledBySignal(SIGFPE), "")
+        ::testing::ExitedWithCode(kOverflowReported), "")
         << line;
   }
 }
@@ -520,12 +544,13 @@ TEST_F(RealOverflowDeathTest, InsideTheExtendedRangeNothingFaults) {
     EXPECT_EXIT(
         {
           mc_.type(std::string(c.line) + "\r");
-          run_mode_without_handler();
-          long double value;
+          run_mode_with_overflow_exit();
+          platform::ExtendedReal value;
           console::READREAL(INPUT, value);
-          // The comparison is itself an x87 instruction: a pending fault
-          // would strike here.
-          _exit(INOUTRES == 0 && value == c.value ? 0 : 1);
+          // A pending exception would strike at the next operation.
+          platform::ExtendedReal next;
+          platform::real_clear(&next);
+          _exit(INOUTRES == 0 && value == extended(c.value) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")
         << c.line;
@@ -533,30 +558,40 @@ TEST_F(RealOverflowDeathTest, InsideTheExtendedRangeNothingFaults) {
   EXPECT_EXIT(
       {
         mc_.type("1e-4932\r");
-        run_mode_without_handler();
-        long double value;
+        run_mode_with_overflow_exit();
+        platform::ExtendedReal value;
         console::READREAL(INPUT, value);
-        _exit(std::fpclassify(value) == FP_SUBNORMAL ? 0 : 1);
+        platform::ExtendedReal next;
+        platform::real_clear(&next);
+        _exit(platform::extended_biased_exponent(value) == 0 && value.significand != 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "")
       << "underflow passes quietly";
 }
 
-// The fault handler in the child tells whether the line had been read when
-// the fault struck.
-void exit_with_whether_a_line_was_read(int) {
+// The child tells whether the line had been read when the overflow was
+// reported.
+void exit_with_whether_a_line_was_read() {
   _exit(INPUT.BUFEND == 0 ? 40 : 41);
+}
+
+void exit_on_signal_with_whether_a_line_was_read(int, siginfo_t*, void*) {
+  exit_with_whether_a_line_was_read();
+}
+
+void exit_on_report_with_whether_a_line_was_read(std::uint32_t, void*) {
+  exit_with_whether_a_line_was_read();
 }
 
 TEST_F(RealOverflowDeathTest, AnOverflowLeftByTheCallersStoreIsReportedWhenTheTargetIsCleared) {
   EXPECT_EXIT(
       {
         mc_.type("5\r");
-        run_mode_without_handler();
-        signal(SIGFPE, exit_with_whether_a_line_was_read);
+        run_mode_with_reports(exit_on_signal_with_whether_a_line_was_read,
+                              exit_on_report_with_whether_a_line_was_read);
         double stored;
-        platform::x87_store_double(&stored, 1e400L);
-        long double value;
+        platform::real_store_double(&stored, extended(1e400L));
+        platform::ExtendedReal value;
         console::READREAL(INPUT, value);
         _exit(3);
       },
@@ -564,9 +599,9 @@ TEST_F(RealOverflowDeathTest, AnOverflowLeftByTheCallersStoreIsReportedWhenTheTa
   EXPECT_EXIT(
       {
         mc_.type("1e4933\r");
-        run_mode_without_handler();
-        signal(SIGFPE, exit_with_whether_a_line_was_read);
-        long double value;
+        run_mode_with_reports(exit_on_signal_with_whether_a_line_was_read,
+                              exit_on_report_with_whether_a_line_was_read);
+        platform::ExtendedReal value;
         console::READREAL(INPUT, value);
         _exit(3);
       },

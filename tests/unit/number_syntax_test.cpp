@@ -1,12 +1,14 @@
 #include "console/number_syntax.h"
 
-#include <fenv.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/extended_real.h"
+#include "tests/support/extended_values.h"
 
 namespace {
 
@@ -87,12 +89,12 @@ struct RealOutcome {
 };
 
 RealOutcome convert_masked(const std::string& token) {
-  feclearexcept(FE_ALL_EXCEPT);
-  long double value = -7.0L;
+  platform::clear_real_exception_flags();
+  platform::ExtendedReal value = test_values::extended(-7.0L);
   const bool valid = convert_real_token(token, value);
-  const bool overflow = fetestexcept(FE_OVERFLOW) != 0;
-  feclearexcept(FE_ALL_EXCEPT);
-  return {valid, overflow, value};
+  const bool overflow = (platform::real_exception_flags() & platform::kRealOverflow) != 0;
+  platform::clear_real_exception_flags();
+  return {valid, overflow, test_values::long_double_of(value)};
 }
 
 TEST(RealSyntax, ValuesThatComeOutExactly) {
@@ -106,11 +108,13 @@ TEST(RealSyntax, ValuesThatComeOutExactly) {
       {"1e27", 1e27L}, {"1e-27", 1e-27L},   {"0e4932", 0.0L},       {"007.50", 7.5L},
       {"1.5", 1.5L},   {"0", 0.0L},         {"1e0000000005", 1e5L},
   };
+  // A literal is the compiler's long double, which may be wider than the
+  // extended format: the value expected is the literal rounded to it.
   for (const auto& c : cases) {
     const RealOutcome r = convert_masked(c.token);
     EXPECT_TRUE(r.valid) << c.token;
     EXPECT_FALSE(r.overflow) << c.token;
-    EXPECT_EQ(r.value, c.value) << c.token;
+    EXPECT_EQ(r.value, test_values::long_double_of(test_values::extended(c.value))) << c.token;
   }
   const RealOutcome minus_zero = convert_masked("-0");
   EXPECT_EQ(minus_zero.value, 0.0L);
@@ -141,9 +145,10 @@ TEST(RealSyntax, TheLastBitFollowsTheOrderOfOperations) {
     EXPECT_FALSE(r.overflow) << c.token;
     EXPECT_EQ(r.value, c.stepwise) << c.token;
   }
-  // The table's nearest values are what a correctly rounded conversion gives.
-  EXPECT_EQ(1e400L, cases[0].nearest);
-  EXPECT_EQ(1e-400L, cases[2].nearest);
+  // The table's nearest values are what a correctly rounded conversion gives
+  // (the literal rounded to the extended format where long double is wider).
+  EXPECT_EQ(test_values::long_double_of(test_values::extended(1e400L)), cases[0].nearest);
+  EXPECT_EQ(test_values::long_double_of(test_values::extended(1e-400L)), cases[2].nearest);
 }
 
 TEST(RealSyntax, WhereTheExtendedRangeEnds) {

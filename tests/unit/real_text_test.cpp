@@ -13,6 +13,7 @@
 #include "console/locale_settings.h"
 #include "console/text_channel.h"
 #include "console/text_output.h"
+#include "tests/support/extended_values.h"
 
 namespace {
 
@@ -25,11 +26,23 @@ double from_bits(std::uint64_t bits) {
 }
 
 // An extended value from its sign-and-exponent word and its significand.
-long double extended(std::uint16_t top, std::uint64_t significand) {
-  long double value = 0;
-  std::memcpy(&value, &significand, sizeof significand);
-  std::memcpy(reinterpret_cast<char*>(&value) + sizeof significand, &top, sizeof top);
-  return value;
+platform::ExtendedReal extended(std::uint16_t top, std::uint64_t significand) {
+  return platform::ExtendedReal{significand, top};
+}
+
+// The text and the write of a value given as a long double (a double widens
+// to it exactly).
+console::ShortString str_real(std::int32_t len, std::int32_t f, long double d,
+                              console::REAL_TYPE type) {
+  return console::STR_REAL(len, f, test_values::extended(d), type);
+}
+console::ShortString str_real(std::int32_t len, std::int32_t f, platform::ExtendedReal d,
+                              console::REAL_TYPE type) {
+  return console::STR_REAL(len, f, d, type);
+}
+void write_real(console::REAL_TYPE type, std::int32_t decimals, std::int32_t width,
+                console::TEXTREC& t, long double value) {
+  console::WRITEREAL(type, decimals, width, t, test_values::extended(value));
 }
 
 std::u16string sent;
@@ -58,7 +71,7 @@ class RealWrite : public ::testing::Test {
   }
 
   void write(double value, std::int32_t width = 5) {
-    console::WRITEREAL(RT_S64REAL, 0, width, channel_, value);
+    write_real(RT_S64REAL, 0, width, channel_, value);
   }
   // Everything written so far, transferred or still waiting in the buffer.
   std::string written() const {
@@ -111,7 +124,7 @@ TEST_F(RealWrite, DoublesWithNoDecimalsInAFieldOfFive) {
       {from_bits(0x7FF8000000000000), "  Nan"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(console::STR_REAL(5, 0, c.value, RT_S64REAL).view(), c.text) << c.text;
+    EXPECT_EQ(str_real(5, 0, c.value, RT_S64REAL).view(), c.text) << c.text;
     clear();
     write(c.value);
     EXPECT_EQ(written(), c.text);
@@ -157,8 +170,10 @@ TEST(StrReal, ExactRoundingInTheOtherForms) {
       {0, -1, -1e-5, RT_S64REAL, "-1.000000000000000E-005"},
       // Other real types differ in their count of significant digits.
       {0, -1, 0.1f, RT_S32REAL, " 1.00000001E-001"},
-      {0, 0, std::numeric_limits<long double>::max(), RT_S80REAL, " 1.189731495357231765E+4932"},
-      {0, -1, std::numeric_limits<long double>::denorm_min(), RT_S80REAL,
+      // The ends of the extended format itself (long double may be wider).
+      {0, 0, test_values::long_double_of(platform::extended_from_parts(false, 0x7FFE, UINT64_MAX)),
+       RT_S80REAL, " 1.189731495357231765E+4932"},
+      {0, -1, test_values::long_double_of(platform::extended_from_parts(false, 0, 1)), RT_S80REAL,
        " 3.645199531882474603E-4951"},
       {0, 0, 12345678901234567890.0L, RT_S80REAL, "12345678901234567890"},
       // The exponent takes a fourth digit from 1000 on, either way.
@@ -169,7 +184,7 @@ TEST(StrReal, ExactRoundingInTheOtherForms) {
       {0, -1, 1e-1000L, RT_S80REAL, " 1.000000000000000000E-1000"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(console::STR_REAL(c.len, c.decimals, c.value, c.type).view(), c.text) << c.text;
+    EXPECT_EQ(str_real(c.len, c.decimals, c.value, c.type).view(), c.text) << c.text;
 }
 
 // The run-time may unmask the invalid, overflow and zero-divide exceptions,
@@ -177,7 +192,7 @@ TEST(StrReal, ExactRoundingInTheOtherForms) {
 // NaN included.
 TEST(StrReal, NoValueRaisesAFloatingPointFlag) {
   const struct {
-    long double value;
+    platform::ExtendedReal value;
     console::REAL_TYPE type;
     const char* text;
   } cases[] = {
@@ -190,9 +205,9 @@ TEST(StrReal, NoValueRaisesAFloatingPointFlag) {
   };
   for (const auto& c : cases) {
     std::feclearexcept(FE_ALL_EXCEPT);
-    const console::ShortString text = console::STR_REAL(5, 0, c.value, c.type);
-    console::STR_REAL(5, 3, c.value, c.type);
-    console::STR_REAL(5, -1, c.value, c.type);
+    const console::ShortString text = str_real(5, 0, c.value, c.type);
+    str_real(5, 3, c.value, c.type);
+    str_real(5, -1, c.value, c.type);
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_OVERFLOW | FE_DIVBYZERO | FE_UNDERFLOW), 0)
         << c.text;
     EXPECT_EQ(text.view(), c.text);
@@ -200,9 +215,9 @@ TEST(StrReal, NoValueRaisesAFloatingPointFlag) {
 }
 
 TEST(StrReal, PaddingStopsAtTheStringsRoomAndNothingIsCut) {
-  const console::ShortString wide = console::STR_REAL(1000, 0, 7.0, RT_S64REAL);
+  const console::ShortString wide = str_real(1000, 0, 7.0, RT_S64REAL);
   EXPECT_EQ(wide.view(), std::string(254, ' ') + "7");
-  EXPECT_EQ(console::STR_REAL(-3, 0, 1e20, RT_S64REAL).view(), "100000000000000000000");
+  EXPECT_EQ(str_real(-3, 0, 1e20, RT_S64REAL).view(), "100000000000000000000");
 }
 
 TEST_F(RealWrite, TheScientificFormCarriesTheLocalesSeparator) {
@@ -241,7 +256,7 @@ TEST_F(RealWrite, APendingIoResultWritesNothing) {
 TEST_F(RealWrite, AChannelNotOpenForOutputSetsTheIoResult) {
   console::TEXTREC closed;
   console::ASSIGNTEXT(closed);
-  console::WRITEREAL(RT_S64REAL, 0, 5, closed, 1.0);
+  write_real(RT_S64REAL, 0, 5, closed, 1.0);
   EXPECT_EQ(console::INOUTRES, console::kNotOpen);
   EXPECT_EQ(closed.BUFPOS, 0u);
 
@@ -249,7 +264,7 @@ TEST_F(RealWrite, AChannelNotOpenForOutputSetsTheIoResult) {
   console::TEXTREC input;
   console::ASSIGNTEXT(input);
   console::RESET(input);
-  console::WRITEREAL(RT_S64REAL, 0, 5, input, 1.0);
+  write_real(RT_S64REAL, 0, 5, input, 1.0);
   EXPECT_EQ(console::INOUTRES, console::kNotOpenForOutput);
   EXPECT_EQ(input.BUFPOS, 0u);
 }

@@ -16,10 +16,12 @@
 
 namespace {
 
-// In the child: a console of 60x12 with the channels open, the screen shown on
-// stderr at the exit.
+// In the child: a console of 60x40 with the channels open, the screen shown on
+// stderr at the exit. The rows have room for a caller walk that goes on
+// through the test framework's frames, as it does where the framework's code
+// keeps its frame records (AArch64).
 void start_child_console() {
-  testing_support::start_console_shown_at_exit(60, 12);
+  testing_support::start_console_shown_at_exit(60, 40);
 }
 
 void* below_here(std::uintptr_t bytes) {

@@ -12,6 +12,7 @@
 
 #include "platform/faults.h"
 #include "platform/linux/terminal/terminal_signals.h"
+#include "tests/support/target_program.h"
 
 namespace {
 
@@ -87,7 +88,11 @@ void check_phases() {
 }
 
 TEST(SignalOwnersDeathTest, BothInstallersGiveEachPhaseTheTablesOwners) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A child started afresh, with the dispositions a new process has; under
+  // an emulator the test program cannot start itself again, and the forked
+  // child has the dispositions the test program started with, the same.
+  GTEST_FLAG_SET(death_test_style,
+                 testing_support::tests_run_under_emulator() ? "fast" : "threadsafe");
   EXPECT_EXIT(check_phases(), ::testing::ExitedWithCode(0), "^$");
 }
 

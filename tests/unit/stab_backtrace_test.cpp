@@ -339,7 +339,7 @@ TEST_F(StabBacktrace, AFailingSeekStopsTheRunWithAPlainReport) {
   std::memcpy(&records[2 * 12], &bad, sizeof bad);
   const std::string path = file("program");
   testing_support::write_elf_file(path, {{".stab", records}, {".stabstr", t.strings()}});
-  expect_plain_stop(path, 153, 10);
+  expect_plain_stop(path, 153, 30);
 }
 
 }  // namespace

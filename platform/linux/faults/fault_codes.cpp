@@ -51,8 +51,9 @@ std::uint32_t segmentation_code(int code, const FaultFacts& facts) {
   return kAccessViolation;
 }
 
-std::uint32_t trap_code(int code) {
-  if (code == SI_KERNEL) return kBreakpoint;  // INT3
+std::uint32_t trap_code(int code, const FaultFacts& facts) {
+  if (code == SI_KERNEL) return kBreakpoint;                       // INT3
+  if (code == TRAP_BRKPT && facts.breakpoint) return kBreakpoint;  // BRK
   if (code == TRAP_BRKPT || code == TRAP_TRACE) return kSingleStep;
   return foreign(SIGTRAP);
 }
@@ -68,14 +69,19 @@ std::uint32_t fault_code(int signal, int code, const FaultFacts& facts) {
       // set; any other bus error is an access to memory that is not there.
       return code == BUS_ADRALN ? kDatatypeMisalignment : kAccessViolation;
     case SIGILL:
-      return code == ILL_PRVOPC || code == ILL_PRVREG ? kPrivilegedInstruction
-                                                      : kIllegalInstruction;
+      // AArch64 refuses a system register or a system instruction that only
+      // the kernel may use as an undefined one (ILL_ILLOPC; ILL_ILLOPN under
+      // qemu-user): the instruction tells. A code of 0 or below is a signal
+      // sent by a process.
+      return code == ILL_PRVOPC || code == ILL_PRVREG || (code > 0 && facts.privileged)
+                 ? kPrivilegedInstruction
+                 : kIllegalInstruction;
     case SIGFPE:
       return floating_point_code(code, facts);
     case SIGINT:
       return kControlCExit;
     case SIGTRAP:
-      return trap_code(code);
+      return trap_code(code, facts);
     default:
       return foreign(signal);
   }

@@ -11,9 +11,14 @@ namespace platform {
 
 // What the handler learned about the fault besides its signal and code.
 struct FaultFacts {
-  bool stack_overflow = false;    // SIGSEGV: the access lies in or below the stack's guard region
-  bool privileged = false;        // SIGSEGV: the faulting instruction is a privileged one
+  bool stack_overflow = false;  // SIGSEGV: the access lies in or below the stack's guard region
+  // SIGSEGV from the kernel (x86-64), SIGILL from the processor (AArch64):
+  // the faulting instruction is one that only the kernel may run.
+  bool privileged = false;
   bool divisor_not_zero = false;  // SIGFPE: the faulting division's divisor was not 0
+  // SIGTRAP TRAP_BRKPT: the trapping instruction is the processor's breakpoint
+  // instruction (AArch64's BRK; x86-64's INT3 comes as SI_KERNEL).
+  bool breakpoint = false;
 };
 
 std::uint32_t fault_code(int signal, int code, const FaultFacts& facts);

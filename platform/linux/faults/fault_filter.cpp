@@ -13,15 +13,14 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/common/process_memory.h"
 #include "platform/faults.h"
 #include "platform/linux/faults/fault_codes.h"
 #include "platform/linux/faults/fault_context.h"
 #include "platform/linux/faults/fault_stacks.h"
+#include "platform/linux/faults/processor_state.h"
 #include "platform/linux/faults/stack_overflow.h"
 #include "platform/linux/process/signal_owners.h"
 #include "platform/process.h"
-#include "platform/x86_instruction.h"
 
 namespace platform {
 namespace {
@@ -39,7 +38,6 @@ constexpr std::size_t kHandledCount = kHandled.size();
 // The handler's own stack holds the signal frame with the whole extended
 // processor state, which is several KiB on processors with wide vector units.
 constexpr std::size_t kMinHandlerStack = 64 * 1024;
-constexpr std::uint8_t kInt3 = 0xCC;
 
 FaultFilter g_filter = nullptr;
 bool g_installed = false;
@@ -53,51 +51,19 @@ bool g_holding = false;
 StackRegion g_handler_stack;
 std::uint64_t g_stack_size_limit = UINT64_MAX;
 
-GeneralRegisters general_registers(const greg_t* regs) {
-  return {{static_cast<std::uint64_t>(regs[REG_RAX]), static_cast<std::uint64_t>(regs[REG_RCX]),
-           static_cast<std::uint64_t>(regs[REG_RDX]), static_cast<std::uint64_t>(regs[REG_RBX]),
-           static_cast<std::uint64_t>(regs[REG_RSP]), static_cast<std::uint64_t>(regs[REG_RBP]),
-           static_cast<std::uint64_t>(regs[REG_RSI]), static_cast<std::uint64_t>(regs[REG_RDI]),
-           static_cast<std::uint64_t>(regs[REG_R8]), static_cast<std::uint64_t>(regs[REG_R9]),
-           static_cast<std::uint64_t>(regs[REG_R10]), static_cast<std::uint64_t>(regs[REG_R11]),
-           static_cast<std::uint64_t>(regs[REG_R12]), static_cast<std::uint64_t>(regs[REG_R13]),
-           static_cast<std::uint64_t>(regs[REG_R14]), static_cast<std::uint64_t>(regs[REG_R15])}};
-}
-
-bool divisor_not_zero(const greg_t* regs) {
-  std::uint8_t bytes[kInstructionBytes];
-  const auto ip = static_cast<std::uintptr_t>(regs[REG_RIP]);
-  const std::size_t count = read_instruction(reinterpret_cast<const void*>(ip), bytes);
-  std::uint64_t divisor = 0;
-  return divisor_of(bytes, count, ip, general_registers(regs), divisor) && divisor != 0;
-}
-
-FaultFacts inspect_fault(int signal, const siginfo_t* info, const greg_t* regs) {
+FaultFacts inspect_fault(int signal, const siginfo_t& info, const ucontext_t& saved) {
   FaultFacts facts;
-  if (signal == SIGFPE && info->si_code == FPE_INTDIV)
-    facts.divisor_not_zero = divisor_not_zero(regs);
-  if (signal != SIGSEGV) return facts;
-  const auto sp = static_cast<std::uintptr_t>(regs[REG_RSP]);
-  // A fault of the stop itself, running on the stop stack, is no overflow of
-  // the thread's stack, whatever address it touched.
-  facts.stack_overflow = info->si_code == SEGV_MAPERR && !stop_stack().contains(sp) &&
-                         is_stack_overflow_access(reinterpret_cast<std::uintptr_t>(info->si_addr),
-                                                  sp, own_stack().top, g_stack_size_limit);
-  if (facts.stack_overflow) return facts;
-  facts.privileged = info->si_code == SI_KERNEL &&
-                     is_privileged_instruction(reinterpret_cast<const void*>(regs[REG_RIP]));
-  return facts;
-}
-
-// The instruction the fault belongs to: the interrupted one, except after
-// INT3, which traps with the instruction pointer already past it.
-void* fault_instruction(int signal, int code, const greg_t* regs) {
-  auto* ip = reinterpret_cast<std::uint8_t*>(regs[REG_RIP]);
-  if (signal == SIGTRAP && code == SI_KERNEL) {
-    std::uint8_t before = 0;
-    if (read_own_memory(ip - 1, &before, 1) == 1 && before == kInt3) return ip - 1;
+  if (signal == SIGSEGV) {
+    const std::uintptr_t sp = saved_stack_pointer(saved);
+    // A fault of the stop itself, running on the stop stack, is no overflow
+    // of the thread's stack, whatever address it touched.
+    facts.stack_overflow = info.si_code == SEGV_MAPERR && !stop_stack().contains(sp) &&
+                           is_stack_overflow_access(reinterpret_cast<std::uintptr_t>(info.si_addr),
+                                                    sp, own_stack().top, g_stack_size_limit);
+    if (facts.stack_overflow) return facts;
   }
-  return ip;
+  add_instruction_facts(signal, info, saved, facts);
+  return facts;
 }
 
 // The operating system's own handling: the default action of the signal, with
@@ -119,37 +85,12 @@ void leave_to_default_action(int signal) {
 extern "C" __attribute__((used)) void sectorsum_fault_signal(int signal, siginfo_t* info,
                                                              void* saved) {
   FaultContext context{static_cast<ucontext_t*>(saved)};
-  const greg_t* regs = context.saved->uc_mcontext.gregs;
-  const FaultFacts facts = inspect_fault(signal, info, regs);
+  const FaultFacts facts = inspect_fault(signal, *info, *context.saved);
   const FaultRecord record{fault_code(signal, info->si_code, facts),
-                           fault_instruction(signal, info->si_code, regs)};
+                           fault_instruction(signal, *info, *context.saved)};
   if (g_filter(record, context) == FaultDisposition::kDefaultAction)
     leave_to_default_action(signal);
 }
-
-// The kernel enters a signal handler with the interrupted flags, the
-// alignment check among them: were it set, compiled code would fault at its
-// first unaligned access (a sanitizer's prologue makes some), and that fault
-// is blocked here. The entry clears it before any compiled code runs, with
-// aligned accesses only: the stack pointer is 8 bytes off a 16-byte boundary
-// at a handler's entry.
-extern "C" void sectorsum_fault_signal_entry(int, siginfo_t*, void*);
-asm(R"(
-    .text
-    .globl sectorsum_fault_signal_entry
-    .type sectorsum_fault_signal_entry, @function
-sectorsum_fault_signal_entry:
-    .cfi_startproc
-    endbr64
-    pushfq
-    .cfi_adjust_cfa_offset 8
-    andl $0xFFFBFFFF, (%rsp)
-    popfq
-    .cfi_adjust_cfa_offset -8
-    jmp sectorsum_fault_signal
-    .cfi_endproc
-    .size sectorsum_fault_signal_entry, .-sectorsum_fault_signal_entry
-)");
 
 void install_fault_filter(FaultFilter filter) {
   if (g_installed) return;

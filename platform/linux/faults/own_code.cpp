@@ -9,6 +9,7 @@
 
 #include "platform/common/process_memory.h"
 #include "platform/linux/faults/fault_context.h"
+#include "platform/linux/faults/processor_state.h"
 #include "platform/thread_stack.h"
 
 extern "C" const char __executable_start[];
@@ -16,9 +17,6 @@ extern "C" const char __etext[];
 
 namespace platform {
 namespace {
-
-// rbp, in the unwind tables' numbering of the x86-64 registers.
-constexpr int kFramePointerRegister = 6;
 
 struct Search {
   std::uintptr_t interrupted;
@@ -38,7 +36,7 @@ _Unwind_Reason_Code visit(_Unwind_Context* frame, void* argument) {
   if (!is_own_code(reinterpret_cast<const void*>(ip))) return _URC_NO_REASON;
   // The frame pointer register as it stands in that routine, restored from
   // wherever the library saved it.
-  search.found = {static_cast<std::uintptr_t>(_Unwind_GetGR(frame, kFramePointerRegister)),
+  search.found = {static_cast<std::uintptr_t>(_Unwind_GetGR(frame, kUnwindFramePointerRegister)),
                   reinterpret_cast<void*>(ip)};
   search.done = true;
   return _URC_END_OF_STACK;
@@ -57,13 +55,12 @@ bool is_own_code(const void* address) {
 // on a stack of the thread and can be read has the whole stack above it
 // readable; after a stack overflow it may not.
 bool innermost_own_code_frame(const FaultContext& context, OwnCodeFrame& found) {
-  const greg_t* regs = context.saved->uc_mcontext.gregs;
-  const auto sp = static_cast<std::uintptr_t>(regs[REG_RSP]);
+  const std::uintptr_t sp = saved_stack_pointer(*context.saved);
   std::uintptr_t word = 0;
   if (!stack_contains(sp, sizeof word) ||
       read_own_memory(reinterpret_cast<const void*>(sp), &word, sizeof word) != sizeof word)
     return false;
-  Search search{static_cast<std::uintptr_t>(regs[REG_RIP])};
+  Search search{saved_instruction_pointer(*context.saved)};
   _Unwind_Backtrace(visit, &search);
   if (search.done) found = search.found;
   return search.done;
