@@ -77,13 +77,16 @@ TEST(Transcript, EachPromptStandsWithTheLineReadForIt) {
        "A[1, 2] = ? 2"},
       {"a line wider than the window", "2\n1\n" + long_zero + "2\n3\n4\n\n",
        "A[1, 2] = ? " + long_zero + "2"},
+      // 254 characters fill the line; the keys after them are dropped.
+      {"a line longer than the editor holds", "2\n1\n" + std::string(300, '0') + "2\n3\n4\n\n",
+       "A[1, 2] = ? " + std::string(254, '0')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult run = run_without_terminal(c.input);
     EXPECT_EQ(run.exit_code, 0);
     const std::vector<std::string> lines = lines_of(run.output);
-    ASSERT_GE(lines.size(), 3u) << run.output;
+    ASSERT_GE(lines.size(), 4u) << run.output;
     EXPECT_EQ(lines[1], "A[1, 1] = ? 1");
     EXPECT_EQ(lines[2], c.line);
     EXPECT_EQ(lines[3], "A[2, 1] = ? 3");

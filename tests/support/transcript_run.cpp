@@ -11,6 +11,9 @@
 
 #include "platform/linux/process/write_all.h"
 #include "tests/support/child_environment.h"
+#include "tests/support/child_process.h"
+#include "tests/support/exercise_dialogue.h"
+#include "tests/support/sanitizer_report.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/target_program.h"
 
@@ -19,30 +22,21 @@ namespace testing_support {
 const std::string kWorkedExampleInput = "3\n1\n2.4\n3\n4\n5\n6\n7\n8.4\n9\n\n";
 
 const std::vector<std::string>& worked_example_transcript() {
-  static const std::vector<std::string> lines = {
-      "Vvedite koli4estvo strok i stolbcov - 3",
-      "A[1, 1] = ? 1",
-      "A[1, 2] = ? 2.4",
-      "A[1, 3] = ? 3",
-      "A[2, 1] = ? 4",
-      "A[2, 2] = ? 5",
-      "A[2, 3] = ? 6",
-      "A[3, 1] = ? 7",
-      "A[3, 2] = ? 8.4",
-      "A[3, 3] = ? 9",
-      "",
-      "",
-      "",
-      "      MATRICA",
-      "",
-      "    1    2    3",
-      "    4    5    6",
-      "    7    8    9",
-      "",
-      "Summa elementov lezhashih vyshe i nizhe perese4enija",
-      "glavnoj i pobo4noj diagonalej  =   11",
-      "",
-  };
+  // Each prompt with the line read for it, the blank line that ends the
+  // dialogue, the final window's rows, and the line the final wait's Enter
+  // leaves.
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> all = {std::string(kOrderPrompt) + "3"};
+    const std::vector<std::string>& elements = worked_example_elements();
+    for (std::size_t k = 0; k < elements.size(); ++k)
+      all.push_back(element_prompt(static_cast<int>(k / 3) + 1, static_cast<int>(k % 3) + 1) +
+                    elements[k]);
+    all.push_back("");
+    const std::vector<std::string>& rows = worked_example_final_rows();
+    all.insert(all.end(), rows.begin(), rows.end());
+    all.push_back("");
+    return all;
+  }();
   return lines;
 }
 
@@ -57,6 +51,9 @@ TranscriptRun run_without_terminal(const std::string& program, const std::vector
                                    std::chrono::milliseconds timeout) {
   ScratchDirectory scratch;
   const std::string out_path = scratch / "out.txt";
+  // Standard error is kept only to be searched for a sanitizer's report: the
+  // program writes nothing there of its own.
+  const std::string err_path = scratch / "err.txt";
   int in[2];
   if (pipe2(in, O_CLOEXEC) != 0) return {};
   std::vector<std::string> argv_strings = program_command(program);
@@ -64,14 +61,16 @@ TranscriptRun run_without_terminal(const std::string& program, const std::vector
   std::vector<std::string> env_strings = environment_with(env);
   std::vector<char*> argv = exec_array(argv_strings);
   std::vector<char*> envp = exec_array(env_strings);
+  const pid_t test = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    end_with_parent(test);
     setsid();
     dup2(in[0], STDIN_FILENO);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, STDERR_FILENO);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -92,6 +91,9 @@ TranscriptRun run_without_terminal(const std::string& program, const std::vector
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   std::ifstream file(out_path, std::ios::binary);
   run.output.assign(std::istreambuf_iterator<char>(file), {});
+  std::ifstream errors(err_path, std::ios::binary);
+  const std::string error_output(std::istreambuf_iterator<char>(errors), {});
+  fail_on_sanitizer_report(error_output + run.output, program);
   return run;
 }
 
